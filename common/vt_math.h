@@ -1,0 +1,76 @@
+// Integer helpers shared by the algorithm families: clamps, the division
+// convention (a divisor of 0 yields 0), saturating float-to-integer
+// conversion and two's-complement packing.
+#ifndef VT_MATH_H
+#define VT_MATH_H
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace vt {
+
+template <typename T>
+constexpr T clamp(T v, T lo, T hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Integer quotient truncated toward zero; a divisor of 0 yields 0. The
+// arguments are promoted to a common type first, so mixing signed and
+// unsigned follows the usual C++ conversions (callers cast deliberately).
+template <typename A, typename B>
+constexpr auto div0(A a, B b) -> std::common_type_t<A, B> {
+    using C = std::common_type_t<A, B>;
+    static_assert(std::is_integral<C>::value, "div0 is for integers");
+    if (static_cast<C>(b) == 0) return 0;
+    if constexpr (std::is_signed<C>::value) {
+        // The one signed quotient that overflows.
+        if (static_cast<C>(b) == static_cast<C>(-1) &&
+            static_cast<C>(a) == std::numeric_limits<C>::min())
+            return std::numeric_limits<C>::min();
+    }
+    return static_cast<C>(a) / static_cast<C>(b);
+}
+
+// Float to integer with saturation: NaN gives 0, values beyond the target's
+// range give its limits, everything else truncates toward zero.
+template <typename I, typename F>
+inline I sat_cast(F v) {
+    static_assert(std::is_integral<I>::value && std::is_floating_point<F>::value, "float to int");
+    if (std::isnan(v)) return 0;
+    // Compare in long double: the limits of 64-bit types are exact there on
+    // the targets we build for, and (lo - 1, hi + 1) bounds the truncation.
+    const long double x = static_cast<long double>(v);
+    const long double lo = static_cast<long double>(std::numeric_limits<I>::min());
+    const long double hi = static_cast<long double>(std::numeric_limits<I>::max());
+    if (x <= lo) return std::numeric_limits<I>::min();
+    if (x >= hi) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+}
+
+// Rounds half away from zero, then converts with saturation.
+template <typename I, typename F>
+inline I sat_round(F v) {
+    return sat_cast<I>(std::round(v));
+}
+
+// A signed value as the two's complement of a register `bits` wide (1..32).
+constexpr uint32_t pack_twos(int64_t v, unsigned bits) {
+    const uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1ull);
+    return static_cast<uint32_t>(static_cast<uint64_t>(v) & mask);
+}
+
+// The signed value of a `bits`-wide two's-complement register word.
+constexpr int32_t unpack_twos(uint32_t v, unsigned bits) {
+    if (bits >= 32) return static_cast<int32_t>(v);
+    const uint32_t mask = (1u << bits) - 1u;
+    const uint32_t sign = 1u << (bits - 1);
+    v &= mask;
+    return (v & sign) ? static_cast<int32_t>(static_cast<int64_t>(v) - (1ll << bits))
+                      : static_cast<int32_t>(v);
+}
+
+}  // namespace vt
+
+#endif

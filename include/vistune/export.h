@@ -1,0 +1,12 @@
+// Symbol visibility for libvistune.so. Everything the host links against is
+// marked VISTUNE_API; the library is built with hidden visibility otherwise.
+#ifndef VISTUNE_EXPORT_H
+#define VISTUNE_EXPORT_H
+
+#if defined(VISTUNE_BUILDING_LIBRARY)
+#define VISTUNE_API __attribute__((visibility("default")))
+#else
+#define VISTUNE_API
+#endif
+
+#endif
