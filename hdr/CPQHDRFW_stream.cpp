@@ -1,0 +1,556 @@
+// HDR10/HLG per-stream set-up: engine formats and enables, matrices, the
+// start tone curve and gain curve, and the first feedback record.
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "common/vt_math.h"
+#include "hdr/hdr10_internal.h"
+#include "platform/vistune_platform.h"
+#include "vistune/hdr.h"
+
+using namespace vt::hdr10;
+
+namespace {
+
+// Gamut matrices in packed 17-bit form, row-major, 8192 = 1.0.
+constexpr int kBt709ToBt2020[9] = {5140, 2698, 355, 566, 7533, 93, 134, 721, 7336};
+constexpr int kP3ToBt709[9] = {10035, 129229, 0, 130727, 8537, 0, 130911, 130428, 8997};
+constexpr int kBt2020ToBt709[9] = {13603, 126258, 130475, 130052, 9281,
+                                   131004, 130923, 130248, 9165};
+constexpr int kBt2020ClToBt709[9] = {15466, 123971, 130894, 126460, 13689,
+                                     130196, 170, 129856, 9236};
+
+// Network curve knees: the first segment 7967 wide, the others 8224.
+constexpr float kAiToneCurveP[8] = {7967.0f,  16191.0f, 24415.0f, 32639.0f,
+                                    40863.0f, 49087.0f, 57311.0f, 65535.0f};
+
+void set_gamut(DHDROUTPUT* out, int const m[9]) {
+    uint32_t* c[9] = {&out->c00, &out->c01, &out->c02, &out->c10, &out->c11,
+                      &out->c12, &out->c20, &out->c21, &out->c22};
+    for (int i = 0; i < 9; ++i) *c[i] = static_cast<uint32_t>(m[i]);
+}
+
+}  // namespace
+
+namespace vt {
+namespace hdr10 {
+
+void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv) {
+    rec->gain_curve_idx_1 = mv->gain_curve_idx_1;
+    rec->tgt_nits = mv->tgt_nits;
+    rec->tgt_nits_1 = mv->tgt_nits_1;
+    rec->tgt_nits_2 = mv->tgt_nits_2;
+    rec->fw_tgt_nits = mv->fw_tgt_nits;
+    rec->fw_tgt_nits_1 = mv->fw_tgt_nits_1;
+    rec->panel_sdr_nits = mv->panel_sdr_nits;
+    rec->panel_sdr_nits_1 = mv->panel_sdr_nits_1;
+    for (int i = 0; i < 33; ++i) {
+        rec->sdr_avg_70_100_percent_nits[i] = mv->sdr_avg_70_100_percent_nits[i];
+        rec->sdr_avg_70_100_percent_nits_1[i] = mv->sdr_avg_70_100_percent_nits_1[i];
+        rec->hist_70_100_percent_nits[i] = mv->hist_70_100_percent_nits[i];
+        rec->hist_70_100_percent_nits_1[i] = mv->hist_70_100_percent_nits_1[i];
+    }
+    rec->hw_src_nits = mv->hw_src_nits;
+    rec->hw_src_nits_1 = mv->hw_src_nits_1;
+    rec->hw_src_nits_2 = mv->hw_src_nits_2;
+    rec->scene_change_flag = mv->scene_change_flag;
+    rec->scene_change_flag_1 = mv->scene_change_flag_1;
+    rec->maxFCLL = mv->maxFCLL;
+    rec->maxFCLL_1 = mv->maxFCLL_1;
+    rec->reference_maxCLL = mv->reference_maxCLL;
+    rec->idx = mv->idx;
+    rec->iCurrFrmNum_Fw = mv->iCurrFrmNum_Fw;
+    // Knee 0 is always 0 and is not carried.
+    for (int k = 1; k < 17; ++k) rec->reg_p[k] = mv->reg_p[k];
+    for (int k = 0; k < 16; ++k) rec->reg_slope[k] = mv->reg_slope[k];
+}
+
+void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec) {
+    mv->gain_curve_idx_1 = rec->gain_curve_idx_1;
+    mv->tgt_nits = rec->tgt_nits;
+    mv->tgt_nits_1 = rec->tgt_nits_1;
+    mv->tgt_nits_2 = rec->tgt_nits_2;
+    mv->fw_tgt_nits = rec->fw_tgt_nits;
+    mv->fw_tgt_nits_1 = rec->fw_tgt_nits_1;
+    mv->panel_sdr_nits = rec->panel_sdr_nits;
+    mv->panel_sdr_nits_1 = rec->panel_sdr_nits_1;
+    for (int i = 0; i < 33; ++i) {
+        mv->sdr_avg_70_100_percent_nits[i] = rec->sdr_avg_70_100_percent_nits[i];
+        mv->sdr_avg_70_100_percent_nits_1[i] = rec->sdr_avg_70_100_percent_nits_1[i];
+        mv->hist_70_100_percent_nits[i] = rec->hist_70_100_percent_nits[i];
+        mv->hist_70_100_percent_nits_1[i] = rec->hist_70_100_percent_nits_1[i];
+    }
+    mv->hw_src_nits = rec->hw_src_nits;
+    mv->hw_src_nits_1 = rec->hw_src_nits_1;
+    mv->hw_src_nits_2 = rec->hw_src_nits_2;
+    mv->scene_change_flag = rec->scene_change_flag;
+    mv->scene_change_flag_1 = rec->scene_change_flag_1;
+    mv->maxFCLL = rec->maxFCLL;
+    mv->maxFCLL_1 = rec->maxFCLL_1;
+    mv->reference_maxCLL = rec->reference_maxCLL;
+    mv->idx = rec->idx;
+    mv->iCurrFrmNum_Fw = rec->iCurrFrmNum_Fw;
+    for (int k = 1; k < 17; ++k) mv->reg_p[k] = rec->reg_p[k];
+    for (int k = 0; k < 16; ++k) mv->reg_slope[k] = rec->reg_slope[k];
+}
+
+void set_y2r_format(DHDROUTPUT* out, HDRStaticMetadataInfo const& stmd) {
+    if (stmd.u4ColorPrimaries != kPrimariesBt2020)
+        out->y2r_input_format = 2;
+    else
+        out->y2r_input_format = stmd.u4MatrixCoeffs == kMatrixBt2020Cl ? 1 : 0;
+}
+
+void set_y2r_bt2020(DHDROUTPUT* out, uint32_t application) {
+    out->y2r_input_format = 3;
+    out->y2r_c00 = 8192;
+    out->y2r_c01 = 0;
+    out->y2r_c02 = 12080;
+    out->y2r_c10 = 8192;
+    out->y2r_c11 = 64188;  // -1348 as 16-bit two's complement
+    out->y2r_c12 = 60855;  // -4681
+    out->y2r_c20 = 8192;
+    out->y2r_c21 = 15412;
+    out->y2r_c22 = 0;
+    out->y2r_pre_add_0 = 0;
+    out->y2r_pre_add_1 = 1536;
+    out->y2r_pre_add_2 = 1536;
+    out->y2r_post_add_0 = 0;
+    out->y2r_post_add_1 = 0;
+    out->y2r_post_add_2 = 0;
+    out->r2y_output_format = application == 5 ? 1 : 0;
+}
+
+void scale_template_curve(HDRFWMemberVariable* mv, HDRFWReg const* reg) {
+    const uint32_t tgt = mv->tgt_nits;
+    const uint32_t src = mv->hw_src_nits;
+    if (reg->tone_mapping_truncate_mode == 1) {
+        // Clip at the target: one segment up to the target's level, flat
+        // beyond. Formed in 64 bits so that no brightness overflows.
+        const int64_t t = static_cast<int32_t>(tgt);
+        const int64_t s = static_cast<int32_t>(src);
+        const int64_t p1 = clamp<int64_t>(div0(t * 65535, s), INT32_MIN, INT32_MAX);
+        const int64_t s0 = clamp<int64_t>(div0(s * 4096, t), INT32_MIN, INT32_MAX);
+        mv->reg_p[1] = static_cast<uint32_t>(p1);
+        for (int k = 2; k < 17; ++k) mv->reg_p[k] = 65535;
+        for (int k = 0; k < 16; ++k) mv->reg_slope[k] = static_cast<uint32_t>(s0);
+        return;
+    }
+    for (int k = 1; k < 17; ++k)
+        mv->reg_p[k] = div0(static_cast<uint32_t>(reg->sw_p[k]) * tgt, src);
+    for (int k = 0; k < 16; ++k)
+        mv->reg_slope[k] = div0(static_cast<uint32_t>(reg->sw_slope[k]) * src, 16u * tgt);
+}
+
+int32_t const* pool_curve(uint32_t idx) {
+    return GainCurve_pool[idx < kPoolCurves ? idx : kPoolCurves - 1];
+}
+
+int32_t const* hlg_pool_curve(uint32_t idx) {
+    return GainCurve_pool_hlg[idx < kHlgPoolCurves ? idx : kHlgPoolCurves - 1];
+}
+
+}  // namespace hdr10
+}  // namespace vt
+
+int CPQHDRFW::_set2sCompNum(int value, int bits) {
+    if (pHDRFWReg->DebugFlags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] _set2sCompNum **\n",
+                            "_set2sCompNum");
+    if (value >= 0) return value;
+    return static_cast<int>(vt::pack_twos(value, static_cast<unsigned>(bits)));
+}
+
+int CPQHDRFW::_Get2sCompNum(int value, int bits) {
+    if (pHDRFWReg->DebugFlags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] _Get2sCompNum **\n",
+                            "_Get2sCompNum");
+    if (value < 0 || static_cast<uint32_t>(value) >= (1u << bits)) return value;
+    return vt::unpack_twos(static_cast<uint32_t>(value), static_cast<unsigned>(bits));
+}
+
+void CPQHDRFW::tone_mapping_sw_InitSetting(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMemberVariable* mv) {
+    if (pHDRFWReg->DebugFlags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                            "%s: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_sw_InitSetting **\n",
+                            "tone_mapping_sw_InitSetting");
+    if (!input || !output || !mv) {
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "tone_mapping_sw_InitSetting");
+        return;
+    }
+    record_from_mv(&input->HDRFW_FBMV, mv);
+    record_from_mv(&output->HDRFW_FBMV, mv);
+}
+
+void CPQHDRFW::aiToneCurveRemap(DHDRINPUT* input, HDRFWMemberVariable* mv) {
+    if (pHDRFWReg->DebugFlags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] aiToneCurveRemap **\n",
+                            "aiToneCurveRemap");
+    if (!input || !mv) {
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "aiToneCurveRemap");
+        return;
+    }
+    for (int k = 0; k < 8; ++k) {
+        aiToneCurveSlope[k] = input->NNSceneProbability[k];
+        aiToneCurveP[k] = kAiToneCurveP[k];
+    }
+    mv->reg_p[1] = 7967;
+    for (int k = 2; k < 8; ++k) mv->reg_p[k] = vt::sat_cast<uint32_t>(aiToneCurveP[k - 1]);
+    for (int k = 8; k < 17; ++k) mv->reg_p[k] = vt::sat_cast<uint32_t>(aiToneCurveP[7]);
+    // The network's outputs are untrusted floats: NaN gives 0, huge values saturate.
+    for (int k = 0; k < 8; ++k) mv->reg_slope[k] = static_cast<uint32_t>(vt::sat_cast<int32_t>(aiToneCurveSlope[k] * 4096.0f));
+    for (int k = 8; k < 16; ++k) mv->reg_slope[k] = mv->reg_slope[7];
+}
+
+void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
+    HDRFWReg* reg = pHDRFWReg;
+    HDRFWMemberVariable* mv = pHDRFWMV;
+    const bool detail = (reg->DebugFlags & kDbgDetail) != 0;
+    if (reg->DebugFlags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] [ onInitPlatform ] **\n",
+                            "onInitPlatform");
+    if (!input || !output) {
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %s is NULL\n", "onInitPlatform",
+                            input ? "output" : "input");
+        return;
+    }
+
+    const HDRStaticMetadataInfo& stmd = input->HDR2SDR_STMDInfo;
+    const uint32_t transfer = stmd.u4TransformCharacter;
+    const uint32_t app = static_cast<uint32_t>(input->application);
+
+    // Stream metadata and panel.
+    reg->HDR2SDR_STMDInfo = stmd;
+    reg->panel_spec.panel_nits = input->panel_spec.panel_nits;
+    reg->panel_spec.gamut = input->panel_spec.gamut;
+
+    output->application = input->application;
+    output->ccorr_en = static_cast<uint8_t>(input->ccorr_en);
+
+    // HLG system gamma curve by panel brightness, one per 100 nits.
+    const uint32_t above100 = reg->panel_spec.panel_nits - 100u;
+    reg->hlg_gain_curve_idx = above100 > 999u ? 9u : above100 / 100u;
+
+    output->GameHDR_LCE_Sel = 0;
+    output->GameHDR_Color_Sel = 0;
+
+    set_y2r_format(output, stmd);
+    if (app == 4 || app == 5) set_y2r_bt2020(output, app);
+
+    // Enables by use case; 0 and 2 are then refined by the transfer.
+    bool by_transfer = false;
+    switch (app) {
+    case 0:
+    case 2:
+        output->reg_hist_en = 1;
+        output->reg_luma_gain_en = 1;
+        output->tone_map_en = 1;
+        output->lbox_det_en = 1;
+        output->input_gamma_en = 1;
+        output->output_gamma_en = 1;
+        output->y2r_en = app == 0 ? 1 : 0;
+        output->r2y_en = app == 0 ? 1 : 0;
+        output->reg_NR_en = 0;
+        by_transfer = true;
+        break;
+    case 3:
+        output->reg_hist_en = 0;
+        output->reg_luma_gain_en = 0;
+        output->tone_map_en = 1;
+        output->input_gamma_en = 0;
+        output->output_gamma_en = 0;
+        output->hdr_en = 1;
+        output->hdr_relay = 0;
+        output->y2r_en = 1;
+        output->r2y_en = 1;
+        output->reg_NR_en = 0;
+        output->y2r_input_format = 2;
+        output->gamut_matrix_en = 0;
+        output->r2y_output_format = 0;
+        break;
+    case 4:
+        if (transfer == kTransferPq) {
+            output->reg_hist_en = 1;
+            output->reg_luma_gain_en = 1;
+            output->tone_map_en = 1;
+            output->lbox_det_en = 1;
+            output->input_gamma_en = 1;
+            output->output_gamma_en = 1;
+            output->hdr_en = 1;
+            output->hdr_relay = 0;
+            output->y2r_en = 1;
+            output->r2y_en = 1;
+            output->reg_NR_en = 0;
+            mv->hw_src_nits = 4096;
+            mv->hw_src_nits_1 = 4096;
+            mv->hw_src_nits_2 = 4096;
+        }
+        break;
+    case 5:
+        output->reg_hist_en = 1;
+        output->reg_luma_gain_en = 0;
+        output->tone_map_en = 0;
+        output->lbox_det_en = 0;
+        output->input_gamma_en = 0;
+        output->output_gamma_en = 0;
+        output->hdr_en = 1;
+        output->hdr_relay = 0;
+        output->y2r_en = 1;
+        output->r2y_en = 1;
+        output->reg_NR_en = 0;
+        break;
+    default:  // 1 and every other value
+        output->reg_hist_en = 0;
+        output->reg_luma_gain_en = 0;
+        output->tone_map_en = 0;
+        if (app == 1) output->lbox_det_en = 0;
+        output->hdr_en = 1;
+        output->hdr_relay = 0;
+        output->input_gamma = 3;
+        output->y2r_en = 1;
+        output->r2y_en = 1;
+        output->reg_NR_en = 0;
+        mv->hw_src_nits = 100;
+        break;
+    }
+    if (by_transfer) {
+        switch (transfer) {
+        case kTransferBt2020:
+            output->reg_hist_en = 0;
+            output->reg_luma_gain_en = 0;
+            output->hdr_en = 1;
+            output->hdr_relay = 0;
+            output->input_gamma = 3;
+            mv->hw_src_nits = 100;
+            break;
+        case kTransferPq:
+            output->reg_hist_en = 1;
+            output->reg_luma_gain_en = 1;
+            output->hdr_en = 1;
+            output->hdr_relay = 0;
+            output->input_gamma = 0;
+            mv->hw_src_nits = 4096;
+            mv->hw_src_nits_1 = 4096;
+            mv->hw_src_nits_2 = 4096;
+            if (detail)
+                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: vDrvHDRInitPlatform: hw_src_nits = %d\n",
+                                    "onInitPlatform", static_cast<int>(mv->hw_src_nits));
+            break;
+        case kTransferHlg:
+            output->reg_hist_en = 0;
+            output->reg_luma_gain_en = 1;
+            output->hdr_en = 1;
+            output->hdr_relay = 0;
+            output->input_gamma = 1;
+            mv->hw_src_nits = 1200;
+            reg->mode_weight = 0;
+            break;
+        default:
+            if (detail)
+                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",
+                                    "onInitPlatform");
+            output->reg_hist_en = 0;
+            output->reg_luma_gain_en = 0;
+            output->hdr_en = 0;
+            output->hdr_relay = 1;
+            output->input_gamma = 2;
+            mv->hw_src_nits = 100;
+            reg->sw_eotf_table = 7;
+            break;
+        }
+    }
+
+    // Gamut mapping by the panel's gamut class and the content's primaries.
+    if (app == 3) {
+        output->gamut_matrix_en = 0;
+    } else {
+        const uint32_t prim = stmd.u4ColorPrimaries;
+        int m[9];
+        bool fixed = false;
+        switch (input->panel_spec.gamut) {
+        case 3: {
+            int32_t const* b709[9] = {&reg->BT709_c00, &reg->BT709_c01, &reg->BT709_c02,
+                                  &reg->BT709_c10, &reg->BT709_c11, &reg->BT709_c12,
+                                  &reg->BT709_c20, &reg->BT709_c21, &reg->BT709_c22};
+            int32_t const* b2020[9] = {&reg->BT2020_c00, &reg->BT2020_c01, &reg->BT2020_c02,
+                                   &reg->BT2020_c10, &reg->BT2020_c11, &reg->BT2020_c12,
+                                   &reg->BT2020_c20, &reg->BT2020_c21, &reg->BT2020_c22};
+            if (prim != kPrimariesBt2020) {
+                for (int i = 0; i < 9; ++i) m[i] = *b709[i];
+            } else if (stmd.u4MatrixCoeffs != kMatrixBt2020Cl) {
+                for (int i = 0; i < 9; ++i) m[i] = *b2020[i];
+            } else {
+                // The constant-luminance matrix: the BT.2020 matrix times T,
+                // T's middle row (-0.387, 1.475, -0.087), the others identity.
+                for (int r = 0; r < 3; ++r) {
+                    const int64_t b0 = _Get2sCompNum(*b2020[3 * r + 0], 17);
+                    const int64_t b1 = _Get2sCompNum(*b2020[3 * r + 1], 17);
+                    const int64_t b2 = _Get2sCompNum(*b2020[3 * r + 2], 17);
+                    m[3 * r + 0] = static_cast<int>(b0 - 387 * b1 / 1000);
+                    m[3 * r + 1] = static_cast<int>(1475 * b1 / 1000);
+                    m[3 * r + 2] = static_cast<int>(b2 - 87 * b1 / 1000);
+                }
+            }
+            fixed = true;
+            break;
+        }
+        case 1:
+            if (prim == kPrimariesBt709) {
+                std::memcpy(m, kBt709ToBt2020, sizeof m);
+                fixed = true;
+            } else if (prim == kPrimariesBt2020) {
+                output->gamut_matrix_en = 0;
+            }
+            break;
+        case 0:
+            if (prim == kPrimariesBt709) {
+                output->gamut_matrix_en = 0;
+            } else if (prim == kPrimariesP3) {
+                std::memcpy(m, kP3ToBt709, sizeof m);
+                fixed = true;
+            } else if (prim == kPrimariesBt2020) {
+                std::memcpy(m, stmd.u4MatrixCoeffs == kMatrixBt2020Cl ? kBt2020ClToBt709 : kBt2020ToBt709,
+                            sizeof m);
+                fixed = true;
+            }
+            break;
+        default:
+            if (detail)
+                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: Undefined gamut mapping...\n", "onInitPlatform");
+            output->gamut_matrix_en = 0;
+            break;
+        }
+        if (fixed) {
+            for (int i = 0; i < 9; ++i) m[i] = _set2sCompNum(m[i], 17);
+            set_gamut(output, m);
+            output->gamut_matrix_en = 1;
+        }
+    }
+    reg->c00 = output->c00;
+    reg->c01 = output->c01;
+    reg->c02 = output->c02;
+    reg->c10 = output->c10;
+    reg->c11 = output->c11;
+    reg->c12 = output->c12;
+    reg->c20 = output->c20;
+    reg->c21 = output->c21;
+    reg->c22 = output->c22;
+    reg->gamut_matrix_en = output->gamut_matrix_en;
+
+    // Whole-picture windows and the filter for the content size.
+    output->UPpos = 0;
+    output->DNpos = input->cheight - 1;
+    output->hist_begin_y = 0;
+    output->hist_end_y = input->cheight - 1;
+    output->hist_begin_x = 0;
+    output->hist_end_x = input->cwidth - 1;
+    output->reg_nr_strength = reg->nr_strength_b;
+    output->reg_filter_no = (input->cheight > 1080u || input->cwidth > 1920u) ? 1 : 0;
+    output->reg_maxRGB_weight = reg->mode_weight;
+
+    // Start tone curve.
+    if (app == 3) {
+        aiToneCurveRemap(input, mv);
+    } else if (transfer != kTransferPq) {
+        mv->reg_p[0] = 0;
+        for (int k = 1; k < 17; ++k) mv->reg_p[k] = 65535;
+        for (int k = 0; k < 16; ++k) mv->reg_slope[k] = 4096;
+    } else {
+        mv->tgt_nits = input->panel_spec.panel_nits;
+        scale_template_curve(mv, reg);
+        if (reg->tone_mapping_truncate_mode != 1) {
+            mv->reg_p[0] = 0;
+            // End the curve at full scale: 32-bit sums as the engine's
+            // firmware forms them (wrapping, never undefined).
+            uint32_t sum = 0;
+            for (int k = 0; k < 15; ++k)
+                sum += static_cast<uint32_t>(mv->reg_p[k] - mv->reg_p[k + 1]) *
+                       static_cast<uint32_t>(mv->reg_slope[k]);
+            const int32_t rise = static_cast<int32_t>(sum + 268431360u);
+            const int32_t p16 = static_cast<int32_t>(mv->reg_p[15]) +
+                                vt::div0(rise, static_cast<int32_t>(mv->reg_slope[15]));
+            mv->reg_p[16] = static_cast<uint32_t>(vt::clamp<int32_t>(p16, 0, 65535));
+            if (detail)
+                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: initialize, reg_p%d' = %d\n", "onInitPlatform",
+                                    16, static_cast<int>(mv->reg_p[16]));
+            mv->hist_70_100_percent_nits[32] = 4095;
+            tone_mapping_fw_refine(mv, reg);
+        }
+    }
+    tone_mapping_hw_setting(output, mv);
+
+    // Start gain curve.
+    const uint32_t panel = input->panel_spec.panel_nits;
+    if (transfer == kTransferPq) {
+        std::memcpy(output->GainCurve, pool_curve(reg->static_mode_gain_curve_idx), sizeof output->GainCurve);
+    } else if (transfer == kTransferHlg && reg->hlg_no_system_gamma != 1) {
+        int32_t const* hlg = hlg_pool_curve(reg->hlg_gain_curve_idx);
+        const uint64_t lb = input->panel_spec.Lb;
+        const uint64_t peak = static_cast<uint64_t>(panel) * 10000u;  // in 1/10000 nit
+        if (lb == 0) {
+            std::memcpy(output->GainCurve, hlg, sizeof output->GainCurve);
+        } else if (lb > peak) {
+            // A black level above the peak would wrap into huge gains.
+            __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                                "%s: black level Lb = %u above panel peak %u nits, ignored\n", "onInitPlatform",
+                                static_cast<unsigned>(lb), static_cast<unsigned>(panel));
+            std::memcpy(output->GainCurve, hlg, sizeof output->GainCurve);
+            output->hlg_beta = 0;
+        } else {
+            // Scale the curve so that the panel's range above black maps to full output.
+            const uint64_t num = (peak - lb) / 100u;
+            const uint64_t den = static_cast<uint64_t>(panel) * 100u;
+            for (int i = 0; i < 1024; ++i)
+                output->GainCurve[i] =
+                    static_cast<uint32_t>(vt::div0(static_cast<uint64_t>(static_cast<uint32_t>(hlg[i])) * num, den));
+            output->hlg_beta = static_cast<uint32_t>(vt::div0(lb * 65536u - 1u, peak));
+        }
+    } else {
+        std::memcpy(output->GainCurve, pool_curve(0), sizeof output->GainCurve);
+    }
+
+    output->output_gamma = 0;
+
+    if (detail) {
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: u4ColorPrimaries = %d, u4TransformCharacter = %d\n",
+                            "onInitPlatform", static_cast<int>(stmd.u4ColorPrimaries), static_cast<int>(transfer));
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: P1-P5: %d, %d, %d, %d, %d, hdrframe = %d\n",
+                            "onInitPlatform", static_cast<int>(output->reg_p1), static_cast<int>(output->reg_p2),
+                            static_cast<int>(output->reg_p3), static_cast<int>(output->reg_p4),
+                            static_cast<int>(output->reg_p5), static_cast<int>(mv->iCurrFrmNum_Fw));
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: S0-S4: %d, %d, %d, %d, %d\n", "onInitPlatform",
+                            static_cast<int>(output->reg_slope0), static_cast<int>(output->reg_slope1),
+                            static_cast<int>(output->reg_slope2), static_cast<int>(output->reg_slope3),
+                            static_cast<int>(output->reg_slope4));
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: GainCurve: %d, %d, %d\n", "onInitPlatform",
+                            static_cast<int>(output->GainCurve[0]), static_cast<int>(output->GainCurve[1]),
+                            static_cast<int>(output->GainCurve[2]));
+    }
+
+    // The stream starts from the panel's brightness.
+    mv->iCurrFrmNum_Fw += 1;
+    mv->panel_nits = panel;
+    mv->tgt_nits = panel;
+    mv->tgt_nits_1 = panel;
+    mv->tgt_nits_2 = panel;
+    mv->panel_sdr_nits_1 = panel;
+    mv->fw_tgt_nits_1 = panel;
+    mv->width = input->cwidth;
+    mv->height = input->cheight;
+
+    if (reg->dynamic_rendering == 1 && (reg->DebugFlags & kDbgSettings)) {
+        char const* f = "onInitPlatform";
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:     frame|", f);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:   stY|  edY|", f);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                            "%s:  70%% nits|  80%% nits|  90%% nits|  95%% nits|99.95%%nits|99.99%% nits|", f);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: SDR 90%% avg nits|SDR 99.5%% avg nits|", f);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NEW  x%% avg nits|  panel avg nits|fw tgt nits|tgt nits|",
+                            f);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                            "%s: gain curve|99.5%%nits|100%% nits|maxFCLL_1|maxFCLL_Q|hw_src_nits|frame\n", f);
+    }
+
+    tone_mapping_sw_InitSetting(input, output, mv);
+}

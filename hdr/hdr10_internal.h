@@ -1,0 +1,56 @@
+// Internal helpers shared by the HDR10/HLG set-up and frame driver sources.
+#ifndef VISTUNE_HDR10_INTERNAL_H
+#define VISTUNE_HDR10_INTERNAL_H
+
+#include <cstdint>
+
+#include "vistune/hdr.h"
+
+namespace vt {
+namespace hdr10 {
+
+constexpr char const kTag[] = "PQ_HDR";
+
+// DebugFlags bits.
+constexpr uint32_t kDbgEntry = 1u << 0;
+constexpr uint32_t kDbgInput = 1u << 1;
+constexpr uint32_t kDbgMember = 1u << 2;
+constexpr uint32_t kDbgOutput = 1u << 3;
+constexpr uint32_t kDbgGain = 1u << 4;
+constexpr uint32_t kDbgDetail = 1u << 6;
+constexpr uint32_t kDbgSettings = 1u << 7;
+
+// Transfer characteristics and primaries code points the class acts on.
+constexpr uint32_t kTransferBt2020 = 14;
+constexpr uint32_t kTransferPq = 16;
+constexpr uint32_t kTransferHlg = 18;
+constexpr uint32_t kPrimariesBt709 = 1;
+constexpr uint32_t kPrimariesBt2020 = 9;
+constexpr uint32_t kPrimariesP3 = 11;
+constexpr uint32_t kMatrixBt2020Cl = 10;
+
+// Number of curves in the two gain-curve pools.
+constexpr uint32_t kPoolCurves = 25;
+constexpr uint32_t kHlgPoolCurves = 10;
+
+// Copies of the carried fields between the working state and a feedback record.
+void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv);
+void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec);
+
+// YCbCr-to-RGB input format from the signal description.
+void set_y2r_format(DHDROUTPUT* out, HDRStaticMetadataInfo const& stmd);
+// BT.2020 YCbCr-to-RGB block written for use cases 4 and 5.
+void set_y2r_bt2020(DHDROUTPUT* out, uint32_t application);
+
+// Scales the template curve (or builds the clipping curve in truncate mode)
+// for the member target over the member source brightness.
+void scale_template_curve(HDRFWMemberVariable* mv, HDRFWReg const* reg);
+
+// Pool curves by index; an index beyond the pool selects its last curve.
+int32_t const* pool_curve(uint32_t idx);
+int32_t const* hlg_pool_curve(uint32_t idx);
+
+}  // namespace hdr10
+}  // namespace vt
+
+#endif
