@@ -1,6 +1,7 @@
 // A host built against the installed package: every exported header
 // compiles and the library links.
 #include <vistune/common.h>
+#include <vistune/hdr.h>
 
 #include <cstdio>
 
