@@ -1,9 +1,13 @@
 // A minimal host service: it links libvistune.so as a device's service
 // does, reports which customer tuning libraries the library opened at load
-// time, and dumps a register block into a text buffer.
+// time, dumps a register block into a text buffer and plays short HDR10 and
+// HLG streams.
 #include <cstdio>
 
 #include "vistune/common.h"
+
+// HDR10 and HLG streams, frame by frame (hdr_streams.cpp).
+void play_hdr_streams();
 
 namespace {
 
@@ -28,5 +32,6 @@ void dump_registers() {
 int main() {
     show_customer_libraries();
     dump_registers();
+    play_hdr_streams();
     return 0;
 }
