@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -114,22 +115,20 @@ TEST_F(HdrStream, Hdr10DynamicSceneCutsFadesAndGainClimb) {
     for (int i = 0; i < 6; ++i) frame(dark_scene());
     const uint32_t dark_tgt = rec().tgt_nits;
 
-    // Cut to a bright scene: the target jumps, then the gain-curve index
-    // climbs one step a frame while the scene holds.
+    // Cut to a bright scene: the target jumps to the scene's own, then the
+    // gain-curve index climbs exactly one step a frame while the scene holds.
     frame(bright_scene());
+    EXPECT_EQ(rec().scene_change_flag, 1u);
+    EXPECT_GT(rec().tgt_nits, 1000u + dark_tgt);
     uint32_t prev_idx = rec().gain_curve_idx_1;
-    int climbs = 0;
     for (int i = 0; i < 30; ++i) {
         frame(bright_scene());
         const uint32_t idx = rec().gain_curve_idx_1;
-        EXPECT_LE(idx, 24u);
-        EXPECT_LE(idx, prev_idx + 1) << "index moves at most one step a frame";
-        if (idx == prev_idx + 1) ++climbs;
+        EXPECT_EQ(idx, std::min(prev_idx + 1, 24u)) << "frame " << frames_;
         EXPECT_TRUE(gain_is(GainCurve_pool[idx])) << "frame gain is pool curve " << idx;
         prev_idx = idx;
     }
-    EXPECT_GE(climbs, 3) << "bright scene on a 500-nit panel climbs the gain index";
-    EXPECT_GT(rec().tgt_nits, dark_tgt);
+    EXPECT_EQ(prev_idx, 24u);
 
     // Fade down to dark: bounded target steps on frames without a scene change.
     for (int top = 56; top >= 21; top -= 5) {
@@ -142,8 +141,36 @@ TEST_F(HdrStream, Hdr10DynamicSceneCutsFadesAndGainClimb) {
         EXPECT_LE(rec().tgt_nits, reg().tgt_nits_upper_limit);
         EXPECT_EQ(reg().target_nits, rec().tgt_nits);
     }
+    // A frame whose histogram is invalid keeps the statistics and the
+    // target: the carried values pass through the record unchanged.
+    const HDRFWFeedbackMemberVariable before = rec();
+    in_.iHWReg.reg_hist_en = 0;
+    frame(bright_scene());
+    in_.iHWReg.reg_hist_en = 1;
+    EXPECT_EQ(rec().fw_tgt_nits, before.fw_tgt_nits);
+    EXPECT_EQ(rec().panel_sdr_nits_1, before.panel_sdr_nits);
+    EXPECT_EQ(rec().tgt_nits_1, before.tgt_nits);
+    frame(bright_scene());
     // The frame counter advances once per frame beyond the set-up's.
     EXPECT_EQ(rec().iCurrFrmNum_Fw, static_cast<uint32_t>(frames_ + 1));
+}
+
+void low_flicker_off(HDRFWReg& r) { r.low_flicker_mode_en = 0; }
+
+TEST_F(HdrStream, DarkSceneCutDropsGainIndexAtOnce) {
+    start({}, low_flicker_off);
+    for (int i = 0; i < 3; ++i) frame(dark_scene());
+    for (int i = 0; i < 30; ++i) frame(bright_scene());
+    ASSERT_EQ(rec().gain_curve_idx_1, 24u);
+    const uint32_t bright_tgt = rec().tgt_nits;
+    frame(dark_scene());
+    ASSERT_EQ(rec().scene_change_flag, 1u);
+    EXPECT_LT(rec().tgt_nits, bright_tgt / 2);
+    // The index the darker target asks for, (tgt - panel) * 27 / panel rounded.
+    const uint32_t want = ((rec().tgt_nits - 500u) * 27u + 250u) / 500u;
+    EXPECT_EQ(rec().gain_curve_idx_1, want);
+    EXPECT_LT(want, 23u);
+    EXPECT_TRUE(gain_is(GainCurve_pool[want]));
 }
 
 TEST_F(HdrStream, RecordCarriesStatisticsInTheirRoles) {
