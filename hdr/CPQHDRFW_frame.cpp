@@ -154,43 +154,20 @@ void CPQHDRFW::setting_by_SWreg(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMembe
         set_y2r_format(output, reg->HDR2SDR_STMDInfo);
         switch (reg->HDR2SDR_STMDInfo.u4TransformCharacter) {
         case 1:
-            output->input_gamma = 2;
-            output->hdr_en = 0;
-            output->hdr_relay = 1;
-            output->reg_hist_en = 0;
-            output->reg_luma_gain_en = 0;
-            mv->hw_src_nits = 100;
+            set_transfer(output, mv, {2, 0, 1, 0, 0, 100});
             break;
         case kTransferBt2020:
-            output->input_gamma = 2;
-            output->hdr_en = 1;
-            output->hdr_relay = 0;
-            output->reg_hist_en = 0;
-            output->reg_luma_gain_en = 0;
-            mv->hw_src_nits = 100;
+            set_transfer(output, mv, {2, 1, 0, 0, 0, 100});
             break;
         case kTransferPq:
-            output->input_gamma = 0;
-            output->hdr_en = 1;
-            output->hdr_relay = 0;
-            output->reg_hist_en = 1;
-            output->reg_luma_gain_en = 1;
-            mv->hw_src_nits = 4096;
+            set_transfer(output, mv, {0, 1, 0, 1, 1, 4096});
             break;
         case kTransferHlg:
-            output->input_gamma = 1;
-            output->hdr_en = 1;
-            output->hdr_relay = 0;
-            output->reg_hist_en = 0;
-            output->reg_luma_gain_en = 1;
-            mv->hw_src_nits = 1200;
+            set_transfer(output, mv, {1, 1, 0, 0, 1, 1200});
             reg->mode_weight = 0;
             break;
         default:
-            output->hdr_en = 1;
-            output->hdr_relay = 1;
-            output->reg_hist_en = 0;
-            output->reg_luma_gain_en = 0;
+            set_transfer(output, mv, {-1, 1, 1, 0, 0, -1});
             reg->sw_eotf_table = 7;
             if (reg->DebugFlags & kDbgDetail)
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",

@@ -36,63 +36,54 @@ void set_gamut(DHDROUTPUT* out, int const m[9]) {
 namespace vt {
 namespace hdr10 {
 
-void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv) {
-    rec->gain_curve_idx_1 = mv->gain_curve_idx_1;
-    rec->tgt_nits = mv->tgt_nits;
-    rec->tgt_nits_1 = mv->tgt_nits_1;
-    rec->tgt_nits_2 = mv->tgt_nits_2;
-    rec->fw_tgt_nits = mv->fw_tgt_nits;
-    rec->fw_tgt_nits_1 = mv->fw_tgt_nits_1;
-    rec->panel_sdr_nits = mv->panel_sdr_nits;
-    rec->panel_sdr_nits_1 = mv->panel_sdr_nits_1;
+namespace {
+
+// The carried fields, one direction or the other: the record holds arrays
+// where the working state holds pointers to its buffers, indexed alike.
+template <typename Dst, typename Src>
+void copy_carried(Dst* d, Src const* s) {
+    d->gain_curve_idx_1 = s->gain_curve_idx_1;
+    d->tgt_nits = s->tgt_nits;
+    d->tgt_nits_1 = s->tgt_nits_1;
+    d->tgt_nits_2 = s->tgt_nits_2;
+    d->fw_tgt_nits = s->fw_tgt_nits;
+    d->fw_tgt_nits_1 = s->fw_tgt_nits_1;
+    d->panel_sdr_nits = s->panel_sdr_nits;
+    d->panel_sdr_nits_1 = s->panel_sdr_nits_1;
     for (int i = 0; i < 33; ++i) {
-        rec->sdr_avg_70_100_percent_nits[i] = mv->sdr_avg_70_100_percent_nits[i];
-        rec->sdr_avg_70_100_percent_nits_1[i] = mv->sdr_avg_70_100_percent_nits_1[i];
-        rec->hist_70_100_percent_nits[i] = mv->hist_70_100_percent_nits[i];
-        rec->hist_70_100_percent_nits_1[i] = mv->hist_70_100_percent_nits_1[i];
+        d->sdr_avg_70_100_percent_nits[i] = s->sdr_avg_70_100_percent_nits[i];
+        d->sdr_avg_70_100_percent_nits_1[i] = s->sdr_avg_70_100_percent_nits_1[i];
+        d->hist_70_100_percent_nits[i] = s->hist_70_100_percent_nits[i];
+        d->hist_70_100_percent_nits_1[i] = s->hist_70_100_percent_nits_1[i];
     }
-    rec->hw_src_nits = mv->hw_src_nits;
-    rec->hw_src_nits_1 = mv->hw_src_nits_1;
-    rec->hw_src_nits_2 = mv->hw_src_nits_2;
-    rec->scene_change_flag = mv->scene_change_flag;
-    rec->scene_change_flag_1 = mv->scene_change_flag_1;
-    rec->maxFCLL = mv->maxFCLL;
-    rec->maxFCLL_1 = mv->maxFCLL_1;
-    rec->reference_maxCLL = mv->reference_maxCLL;
-    rec->idx = mv->idx;
-    rec->iCurrFrmNum_Fw = mv->iCurrFrmNum_Fw;
+    d->hw_src_nits = s->hw_src_nits;
+    d->hw_src_nits_1 = s->hw_src_nits_1;
+    d->hw_src_nits_2 = s->hw_src_nits_2;
+    d->scene_change_flag = s->scene_change_flag;
+    d->scene_change_flag_1 = s->scene_change_flag_1;
+    d->maxFCLL = s->maxFCLL;
+    d->maxFCLL_1 = s->maxFCLL_1;
+    d->reference_maxCLL = s->reference_maxCLL;
+    d->idx = s->idx;
+    d->iCurrFrmNum_Fw = s->iCurrFrmNum_Fw;
     // Knee 0 is always 0 and is not carried.
-    for (int k = 1; k < 17; ++k) rec->reg_p[k] = mv->reg_p[k];
-    for (int k = 0; k < 16; ++k) rec->reg_slope[k] = mv->reg_slope[k];
+    for (int k = 1; k < 17; ++k) d->reg_p[k] = s->reg_p[k];
+    for (int k = 0; k < 16; ++k) d->reg_slope[k] = s->reg_slope[k];
 }
 
-void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec) {
-    mv->gain_curve_idx_1 = rec->gain_curve_idx_1;
-    mv->tgt_nits = rec->tgt_nits;
-    mv->tgt_nits_1 = rec->tgt_nits_1;
-    mv->tgt_nits_2 = rec->tgt_nits_2;
-    mv->fw_tgt_nits = rec->fw_tgt_nits;
-    mv->fw_tgt_nits_1 = rec->fw_tgt_nits_1;
-    mv->panel_sdr_nits = rec->panel_sdr_nits;
-    mv->panel_sdr_nits_1 = rec->panel_sdr_nits_1;
-    for (int i = 0; i < 33; ++i) {
-        mv->sdr_avg_70_100_percent_nits[i] = rec->sdr_avg_70_100_percent_nits[i];
-        mv->sdr_avg_70_100_percent_nits_1[i] = rec->sdr_avg_70_100_percent_nits_1[i];
-        mv->hist_70_100_percent_nits[i] = rec->hist_70_100_percent_nits[i];
-        mv->hist_70_100_percent_nits_1[i] = rec->hist_70_100_percent_nits_1[i];
-    }
-    mv->hw_src_nits = rec->hw_src_nits;
-    mv->hw_src_nits_1 = rec->hw_src_nits_1;
-    mv->hw_src_nits_2 = rec->hw_src_nits_2;
-    mv->scene_change_flag = rec->scene_change_flag;
-    mv->scene_change_flag_1 = rec->scene_change_flag_1;
-    mv->maxFCLL = rec->maxFCLL;
-    mv->maxFCLL_1 = rec->maxFCLL_1;
-    mv->reference_maxCLL = rec->reference_maxCLL;
-    mv->idx = rec->idx;
-    mv->iCurrFrmNum_Fw = rec->iCurrFrmNum_Fw;
-    for (int k = 1; k < 17; ++k) mv->reg_p[k] = rec->reg_p[k];
-    for (int k = 0; k < 16; ++k) mv->reg_slope[k] = rec->reg_slope[k];
+}  // namespace
+
+void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv) { copy_carried(rec, mv); }
+
+void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec) { copy_carried(mv, rec); }
+
+void set_transfer(DHDROUTPUT* out, HDRFWMemberVariable* mv, TransferSetting const& t) {
+    if (t.input_gamma >= 0) out->input_gamma = static_cast<uint32_t>(t.input_gamma);
+    out->hdr_en = t.hdr_en;
+    out->hdr_relay = t.hdr_relay;
+    out->reg_hist_en = t.hist_en;
+    out->reg_luma_gain_en = t.luma_gain_en;
+    if (t.src_nits >= 0) mv->hw_src_nits = static_cast<uint32_t>(t.src_nits);
 }
 
 void set_y2r_format(DHDROUTPUT* out, HDRStaticMetadataInfo const& stmd) {
@@ -317,20 +308,10 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     if (by_transfer) {
         switch (transfer) {
         case kTransferBt2020:
-            output->reg_hist_en = 0;
-            output->reg_luma_gain_en = 0;
-            output->hdr_en = 1;
-            output->hdr_relay = 0;
-            output->input_gamma = 3;
-            mv->hw_src_nits = 100;
+            set_transfer(output, mv, {3, 1, 0, 0, 0, 100});
             break;
         case kTransferPq:
-            output->reg_hist_en = 1;
-            output->reg_luma_gain_en = 1;
-            output->hdr_en = 1;
-            output->hdr_relay = 0;
-            output->input_gamma = 0;
-            mv->hw_src_nits = 4096;
+            set_transfer(output, mv, {0, 1, 0, 1, 1, 4096});
             mv->hw_src_nits_1 = 4096;
             mv->hw_src_nits_2 = 4096;
             if (detail)
@@ -338,24 +319,14 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
                                     "onInitPlatform", static_cast<int>(mv->hw_src_nits));
             break;
         case kTransferHlg:
-            output->reg_hist_en = 0;
-            output->reg_luma_gain_en = 1;
-            output->hdr_en = 1;
-            output->hdr_relay = 0;
-            output->input_gamma = 1;
-            mv->hw_src_nits = 1200;
+            set_transfer(output, mv, {1, 1, 0, 0, 1, 1200});
             reg->mode_weight = 0;
             break;
         default:
             if (detail)
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",
                                     "onInitPlatform");
-            output->reg_hist_en = 0;
-            output->reg_luma_gain_en = 0;
-            output->hdr_en = 0;
-            output->hdr_relay = 1;
-            output->input_gamma = 2;
-            mv->hw_src_nits = 100;
+            set_transfer(output, mv, {2, 0, 1, 0, 0, 100});
             reg->sw_eotf_table = 7;
             break;
         }

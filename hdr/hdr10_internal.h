@@ -37,6 +37,15 @@ constexpr uint32_t kHlgPoolCurves = 10;
 void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv);
 void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec);
 
+// The engine's transfer settings: input transfer code (-1 keeps it),
+// enables, and the source brightness assumed (-1 keeps it).
+struct TransferSetting {
+    int32_t input_gamma;
+    uint32_t hdr_en, hdr_relay, hist_en, luma_gain_en;
+    int32_t src_nits;
+};
+void set_transfer(DHDROUTPUT* out, HDRFWMemberVariable* mv, TransferSetting const& t);
+
 // YCbCr-to-RGB input format from the signal description.
 void set_y2r_format(DHDROUTPUT* out, HDRStaticMetadataInfo const& stmd);
 // BT.2020 YCbCr-to-RGB block written for use cases 4 and 5.
