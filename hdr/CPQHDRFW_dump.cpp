@@ -51,9 +51,7 @@ struct Words {
 void CPQHDRFW::onHistogramMerge(unsigned int* left, unsigned int* right, unsigned int* merged) {
     char const* fn = "onHistogramMerge";
     const uint32_t dbg = pHDRFWReg->DebugFlags;
-    if (dbg & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] [ onHistogramMerge ] **\n",
-                            fn);
+    enter(pHDRFWReg, fn, "[ onHistogramMerge ]");
     if (!left || !right || !merged) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL histogram\n", fn);
         return;
@@ -74,9 +72,7 @@ void CPQHDRFW::onHistogramMerge(unsigned int* left, unsigned int* right, unsigne
 }
 
 void CPQHDRFW::DumpRegToFile(FILE* fp, DHDRINPUT* input, DHDROUTPUT* output) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] [ DumpRegToFile ] **\n",
-                            "DumpRegToFile");
+    enter(pHDRFWReg, "DumpRegToFile", "[ DumpRegToFile ]");
     if (!fp) {
         std::fputs("Couldn't open HDR10 DumpRegFile fb\n", stdout);
         return;

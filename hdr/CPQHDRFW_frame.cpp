@@ -120,35 +120,17 @@ void set_identity_curve(HDRFWMemberVariable* mv) {
 }  // namespace
 
 void CPQHDRFW::setting_by_feedbackMV(DHDRINPUT* input, HDRFWMemberVariable* mv) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] setting_by_feedbackMV **\n",
-                            "setting_by_feedbackMV");
-    if (!input || !mv) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "setting_by_feedbackMV");
-        return;
-    }
+    if (!enter(pHDRFWReg, "setting_by_feedbackMV", "setting_by_feedbackMV", input && mv)) return;
     mv_from_record(mv, &input->HDRFW_FBMV);
 }
 
 void CPQHDRFW::feedbackMV_setting(HDRFWMemberVariable* mv, DHDROUTPUT* output) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] feedbackMV_setting **\n",
-                            "feedbackMV_setting");
-    if (!mv || !output) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "feedbackMV_setting");
-        return;
-    }
+    if (!enter(pHDRFWReg, "feedbackMV_setting", "feedbackMV_setting", mv && output)) return;
     record_from_mv(&output->HDRFW_FBMV, mv);
 }
 
 void CPQHDRFW::setting_by_SWreg(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMemberVariable* mv, HDRFWReg* reg) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] setting_by_SWreg **\n",
-                            "setting_by_SWreg");
-    if (!input || !output || !mv || !reg) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "setting_by_SWreg");
-        return;
-    }
+    if (!enter(pHDRFWReg, "setting_by_SWreg", "setting_by_SWreg", input && output && mv && reg)) return;
     if (reg->source_VUI_debug_en == 1) {
         // Re-derive the stream's format from the register block's signal description.
         set_y2r_format(output, reg->HDR2SDR_STMDInfo);
@@ -190,13 +172,7 @@ void CPQHDRFW::setting_by_SWreg(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMembe
 }
 
 void CPQHDRFW::histogram_window_fw(DHDRINPUT* input, DHDROUTPUT* output, HDRFWReg* reg) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] histogram_window_fw **\n",
-                            "histogram_window_fw");
-    if (!input || !output || !reg) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "histogram_window_fw");
-        return;
-    }
+    if (!enter(pHDRFWReg, "histogram_window_fw", "histogram_window_fw", input && output && reg)) return;
     const uint32_t h = input->cheight;
     if (input->iHWReg.lbox_det_en != 1 || input->resolution_change != 0) {
         output->hist_begin_y = 0;
@@ -245,8 +221,7 @@ void CPQHDRFW::onCalculate(DHDRINPUT* input, DHDROUTPUT* output) {
     HDRFWMemberVariable* mv = pHDRFWMV;
     const uint32_t dbg = reg->DebugFlags;
     char const* fn = "onCalculate";
-    if (dbg & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] [ onCalculate ] **\n", fn);
+    enter(reg, fn, "[ onCalculate ]");
     if (!input) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input is NULL", fn);
         return;

@@ -25,6 +25,32 @@ constexpr int kBt2020ClToBt709[9] = {15466, 123971, 130894, 126460, 13689,
 constexpr float kAiToneCurveP[8] = {7967.0f,  16191.0f, 24415.0f, 32639.0f,
                                     40863.0f, 49087.0f, 57311.0f, 65535.0f};
 
+// Engine enables written at set-up by use case; -1 leaves a field as it is.
+// Use cases 0 and 2 then take the hdr_en, hdr_relay, input_gamma, hist and
+// luma-gain settings and the source brightness from the transfer.
+struct UseCaseEnables {
+    int8_t hist_en, luma_gain_en, tone_map_en, lbox_det_en, input_gamma_en, output_gamma_en;
+    int8_t hdr_en, hdr_relay, input_gamma, y2r_en, r2y_en;
+    int16_t src_nits;
+};
+
+const UseCaseEnables& use_case_enables(uint32_t app) {
+    static constexpr UseCaseEnables kTable[7] = {
+        {1, 1, 1, 1, 1, 1, -1, -1, -1, 1, 1, -1},    // 0
+        {0, 0, 0, 0, -1, -1, 1, 0, 3, 1, 1, 100},    // 1
+        {1, 1, 1, 1, 1, 1, -1, -1, -1, 0, 0, -1},    // 2
+        {0, 0, 1, -1, 0, 0, 1, 0, -1, 1, 1, -1},     // 3
+        {1, 1, 1, 1, 1, 1, 1, 0, -1, 1, 1, 4096},    // 4, PQ streams
+        {1, 0, 0, 0, 0, 0, 1, 0, -1, 1, 1, -1},      // 5
+        {0, 0, 0, -1, -1, -1, 1, 0, 3, 1, 1, 100},   // any other value
+    };
+    return kTable[app < 6 ? app : 6];
+}
+
+inline void set_if(uint32_t* field, int value) {
+    if (value >= 0) *field = static_cast<uint32_t>(value);
+}
+
 void set_gamut(DHDROUTPUT* out, int const m[9]) {
     uint32_t* c[9] = {&out->c00, &out->c01, &out->c02, &out->c10, &out->c11,
                       &out->c12, &out->c20, &out->c21, &out->c22};
@@ -72,6 +98,13 @@ void copy_carried(Dst* d, Src const* s) {
 }
 
 }  // namespace
+
+bool enter(HDRFWReg const* reg, char const* fn, char const* label, bool args_ok) {
+    if (reg->DebugFlags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] %s **\n", fn, label);
+    if (!args_ok) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", fn);
+    return args_ok;
+}
 
 void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv) { copy_carried(rec, mv); }
 
@@ -146,42 +179,26 @@ int32_t const* hlg_pool_curve(uint32_t idx) {
 }  // namespace vt
 
 int CPQHDRFW::_set2sCompNum(int value, int bits) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] _set2sCompNum **\n",
-                            "_set2sCompNum");
+    enter(pHDRFWReg, "_set2sCompNum", "_set2sCompNum");
     if (value >= 0) return value;
     return static_cast<int>(vt::pack_twos(value, static_cast<unsigned>(bits)));
 }
 
 int CPQHDRFW::_Get2sCompNum(int value, int bits) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] _Get2sCompNum **\n",
-                            "_Get2sCompNum");
+    enter(pHDRFWReg, "_Get2sCompNum", "_Get2sCompNum");
     if (value < 0 || static_cast<uint32_t>(value) >= (1u << bits)) return value;
     return vt::unpack_twos(static_cast<uint32_t>(value), static_cast<unsigned>(bits));
 }
 
 void CPQHDRFW::tone_mapping_sw_InitSetting(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMemberVariable* mv) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_sw_InitSetting **\n",
-                            "tone_mapping_sw_InitSetting");
-    if (!input || !output || !mv) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "tone_mapping_sw_InitSetting");
+    if (!enter(pHDRFWReg, "tone_mapping_sw_InitSetting", "tone_mapping_sw_InitSetting", input && output && mv))
         return;
-    }
     record_from_mv(&input->HDRFW_FBMV, mv);
     record_from_mv(&output->HDRFW_FBMV, mv);
 }
 
 void CPQHDRFW::aiToneCurveRemap(DHDRINPUT* input, HDRFWMemberVariable* mv) {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] aiToneCurveRemap **\n",
-                            "aiToneCurveRemap");
-    if (!input || !mv) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", "aiToneCurveRemap");
-        return;
-    }
+    if (!enter(pHDRFWReg, "aiToneCurveRemap", "aiToneCurveRemap", input && mv)) return;
     for (int k = 0; k < 8; ++k) {
         aiToneCurveSlope[k] = input->NNSceneProbability[k];
         aiToneCurveP[k] = kAiToneCurveP[k];
@@ -198,9 +215,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     HDRFWReg* reg = pHDRFWReg;
     HDRFWMemberVariable* mv = pHDRFWMV;
     const bool detail = (reg->DebugFlags & kDbgDetail) != 0;
-    if (reg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] [ onInitPlatform ] **\n",
-                            "onInitPlatform");
+    enter(reg, "onInitPlatform", "[ onInitPlatform ]");
     if (!input || !output) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %s is NULL\n", "onInitPlatform",
                             input ? "output" : "input");
@@ -230,80 +245,31 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     if (app == 4 || app == 5) set_y2r_bt2020(output, app);
 
     // Enables by use case; 0 and 2 are then refined by the transfer.
-    bool by_transfer = false;
-    switch (app) {
-    case 0:
-    case 2:
-        output->reg_hist_en = 1;
-        output->reg_luma_gain_en = 1;
-        output->tone_map_en = 1;
-        output->lbox_det_en = 1;
-        output->input_gamma_en = 1;
-        output->output_gamma_en = 1;
-        output->y2r_en = app == 0 ? 1 : 0;
-        output->r2y_en = app == 0 ? 1 : 0;
+    // Use case 4 sets them for PQ streams only.
+    const bool by_transfer = app == 0 || app == 2;
+    if (app != 4 || transfer == kTransferPq) {
+        const UseCaseEnables& e = use_case_enables(app);
+        set_if(&output->reg_hist_en, e.hist_en);
+        set_if(&output->reg_luma_gain_en, e.luma_gain_en);
+        set_if(&output->tone_map_en, e.tone_map_en);
+        set_if(&output->lbox_det_en, e.lbox_det_en);
+        set_if(&output->input_gamma_en, e.input_gamma_en);
+        set_if(&output->output_gamma_en, e.output_gamma_en);
+        set_if(&output->hdr_en, e.hdr_en);
+        set_if(&output->hdr_relay, e.hdr_relay);
+        set_if(&output->input_gamma, e.input_gamma);
+        set_if(&output->y2r_en, e.y2r_en);
+        set_if(&output->r2y_en, e.r2y_en);
         output->reg_NR_en = 0;
-        by_transfer = true;
-        break;
-    case 3:
-        output->reg_hist_en = 0;
-        output->reg_luma_gain_en = 0;
-        output->tone_map_en = 1;
-        output->input_gamma_en = 0;
-        output->output_gamma_en = 0;
-        output->hdr_en = 1;
-        output->hdr_relay = 0;
-        output->y2r_en = 1;
-        output->r2y_en = 1;
-        output->reg_NR_en = 0;
-        output->y2r_input_format = 2;
-        output->gamut_matrix_en = 0;
-        output->r2y_output_format = 0;
-        break;
-    case 4:
-        if (transfer == kTransferPq) {
-            output->reg_hist_en = 1;
-            output->reg_luma_gain_en = 1;
-            output->tone_map_en = 1;
-            output->lbox_det_en = 1;
-            output->input_gamma_en = 1;
-            output->output_gamma_en = 1;
-            output->hdr_en = 1;
-            output->hdr_relay = 0;
-            output->y2r_en = 1;
-            output->r2y_en = 1;
-            output->reg_NR_en = 0;
-            mv->hw_src_nits = 4096;
+        if (e.src_nits >= 0) mv->hw_src_nits = static_cast<uint32_t>(e.src_nits);
+        if (app == 3) {
+            output->y2r_input_format = 2;
+            output->gamut_matrix_en = 0;
+            output->r2y_output_format = 0;
+        } else if (app == 4) {
             mv->hw_src_nits_1 = 4096;
             mv->hw_src_nits_2 = 4096;
         }
-        break;
-    case 5:
-        output->reg_hist_en = 1;
-        output->reg_luma_gain_en = 0;
-        output->tone_map_en = 0;
-        output->lbox_det_en = 0;
-        output->input_gamma_en = 0;
-        output->output_gamma_en = 0;
-        output->hdr_en = 1;
-        output->hdr_relay = 0;
-        output->y2r_en = 1;
-        output->r2y_en = 1;
-        output->reg_NR_en = 0;
-        break;
-    default:  // 1 and every other value
-        output->reg_hist_en = 0;
-        output->reg_luma_gain_en = 0;
-        output->tone_map_en = 0;
-        if (app == 1) output->lbox_det_en = 0;
-        output->hdr_en = 1;
-        output->hdr_relay = 0;
-        output->input_gamma = 3;
-        output->y2r_en = 1;
-        output->r2y_en = 1;
-        output->reg_NR_en = 0;
-        mv->hw_src_nits = 100;
-        break;
     }
     if (by_transfer) {
         switch (transfer) {

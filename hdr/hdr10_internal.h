@@ -33,6 +33,11 @@ constexpr uint32_t kMatrixBt2020Cl = 10;
 constexpr uint32_t kPoolCurves = 25;
 constexpr uint32_t kHlgPoolCurves = 10;
 
+// The entry line "<fn>: ** [INFO] [Entry_Flag] [HDR10] <label> **" under
+// DebugFlags bit 0; when args_ok is false also a line naming the null
+// argument. Returns args_ok.
+bool enter(HDRFWReg const* reg, char const* fn, char const* label, bool args_ok = true);
+
 // Copies of the carried fields between the working state and a feedback record.
 void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv);
 void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec);

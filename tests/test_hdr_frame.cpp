@@ -614,6 +614,35 @@ TEST(HdrFrame, NullArgumentsAreLoggedAndIgnored) {
     EXPECT_EQ(fw->pHDRFWMV->iCurrFrmNum_Fw, 0u) << "nothing ran";
 }
 
+TEST_F(HdrStream, DebugFlagsGateEntryLinesAndDumps) {
+    start({});
+    frame(dark_scene());
+    vt_test::LogCapture log;
+    reg().DebugFlags = 0xDF;  // every category
+    frame(bright_scene());
+    for (const char* entry : {"onCalculate: ** [INFO] [Entry_Flag] [HDR10] [ onCalculate ] **",
+                              "setting_by_feedbackMV: ** [INFO] [Entry_Flag] [HDR10] setting_by_feedbackMV **",
+                              "setting_by_SWreg: ** [INFO] [Entry_Flag] [HDR10] setting_by_SWreg **",
+                              "histogram_window_fw: ** [INFO] [Entry_Flag] [HDR10] histogram_window_fw **",
+                              "gain_curve_hw_setting: ** [INFO] [Entry_Flag] [HDR10] gain_curve_hw_setting **",
+                              "feedbackMV_setting: ** [INFO] [Entry_Flag] [HDR10] feedbackMV_setting **"})
+        EXPECT_EQ(log.count("PQ_HDR", entry), 1) << entry;
+    EXPECT_EQ(log.count("PQ_HDR", "[Initial_Input] DHDRINPUT input->RGBmaxHistogram_1["), 57);
+    EXPECT_EQ(log.count("PQ_HDR", "[Initial_Input] DHDRINPUT input->NNSceneProbability[14] = 0.000000"), 1);
+    EXPECT_EQ(log.count("PQ_HDR", "[Initial_Input] HDRFWReg pHDRFWReg->DebugFlags = 223"), 1);
+    EXPECT_EQ(log.count("PQ_HDR", "HDRFWMemberVariable pHDRFWMV->GainCurve[1000~1049]"), 1);
+    EXPECT_EQ(log.count("PQ_HDR", "[Final_Output] DHDROUTPUT output->GainCurve[0~9]"), 1);
+    EXPECT_EQ(log.count("PQ_HDR", "[Final_Output] DHDROUTPUT output->GainCurve[10]"), 0);
+    EXPECT_EQ(log.count("PQ_HDR", "[Final_Output] DHDROUTPUT output->reg_p16 = "), 1);
+    EXPECT_EQ(log.count("PQ_HDR", "[Final_Output] DHDROUTPUT output->GainCurve[1000~1049]"), 1);
+    EXPECT_EQ(log.count("PQ_HDR", "onCalculate: output->reg_NR_en = 0"), 1);
+    EXPECT_EQ(log.count("PQ_HDR", "onCalculate: [Setting]"), 1);
+    log.clear();
+    reg().DebugFlags = 0;
+    frame(bright_scene());
+    EXPECT_EQ(log.count_tag("PQ_HDR"), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Histogram merge
 // ---------------------------------------------------------------------------
