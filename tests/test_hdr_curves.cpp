@@ -698,24 +698,22 @@ TEST(HdrGainCurve, ZeroPanelGivesTargetZero) {
 
 TEST(HdrCurveLog, EntryLinesAndGates) {
     Hdr h;
-    h.count(10, 5000);
-    {
-        vt_test::LogCapture cap;
+    auto all_five = [&h]() {
+        h.count(10, 5000);
         h.tone();
         h.obj->tone_mapping_fw_refine(h.mv, h.reg);
         h.obj->tone_mapping_hw_setting(h.out.get(), h.mv);
         h.obj->gain_curve_gen_fw(h.in.get(), h.mv, h.reg);
         h.obj->gain_curve_hw_setting(h.out.get(), h.mv);
+    };
+    {
+        vt_test::LogCapture cap;
+        all_five();
         EXPECT_EQ(cap.count_tag("PQ_HDR"), 0);
     }
     h.reg->DebugFlags = kEntryBit;
-    h.count(10, 5000);
     vt_test::LogCapture cap;
-    h.tone();
-    h.obj->tone_mapping_fw_refine(h.mv, h.reg);
-    h.obj->tone_mapping_hw_setting(h.out.get(), h.mv);
-    h.obj->gain_curve_gen_fw(h.in.get(), h.mv, h.reg);
-    h.obj->gain_curve_hw_setting(h.out.get(), h.mv);
+    all_five();
     EXPECT_EQ(cap.count_tag("PQ_HDR"), 5);
     EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_fw: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_fw **"), 1);
     EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_fw_refine: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_fw_refine **"), 1);
