@@ -11,7 +11,9 @@ computed in double precision and rounded half up. Python floats are IEEE
 doubles and ** / math.log10 go to the C library, so the values match the
 C++ recomputation in tests/test_gain_curve_pools.cpp.
 
-Usage: tools/gen_gain_pools.py [output path]   (default hdr/gain_curve_pools.cpp)
+Usage: tools/gen_gain_pools.py [--check] [output path]
+(default hdr/gain_curve_pools.cpp; --check compares instead of writing and
+exits 1 when the file is not current)
 """
 import math
 import os
@@ -53,8 +55,11 @@ def emit_table(name, curves, comment):
 
 
 def main():
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "hdr", "gain_curve_pools.cpp")
+    path = args[0] if args else os.path.join(root, "hdr", "gain_curve_pools.cpp")
     pool = [curve(pool_exponent(c)) for c in range(POOL_CURVES)]
     hlg = [curve(hlg_exponent(k)) for k in range(HLG_CURVES)]
     text = "\n".join([
@@ -69,9 +74,16 @@ def main():
                    "HLG system gamma for 100..1000-nit displays: gain x^(gamma - 1)."),
         "",
     ])
+    if check:
+        with open(path) as f:
+            current = f.read() == text
+        if not current:
+            sys.stderr.write("%s is not current: run tools/gen_gain_pools.py\n" % path)
+        return 0 if current else 1
     with open(path, "w") as f:
         f.write(text)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
