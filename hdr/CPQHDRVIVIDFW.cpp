@@ -1,8 +1,10 @@
 // HDR Vivid: PQ conversions, set-up, metadata defaults and parser, logging.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/vt_cust.h"
+#include "vistune/common.h"
 #include "hdr/CPQHDRVIVIDFW_internal.h"
 
 namespace hdrvivid {

@@ -13,7 +13,9 @@
 class VISTUNE_API CustParameters {
 public:
     CustParameters(char const* baseFile, char const* custFile = nullptr);
-    ~CustParameters();
+    // Closes nothing: the libraries stay mapped until the process ends. Kept
+    // trivial so the process-wide instance registers nothing for unload.
+    ~CustParameters() = default;
 
     // Address of the named data symbol in the customer library, else in the
     // base library, else null. Callers copy from it and never write to it.
@@ -26,7 +28,7 @@ public:
 
 private:
     constexpr CustParameters() = default;
-    void open(char const* baseFile, char const* custFile);
+    VISTUNE_LOCAL void open(char const* baseFile, char const* custFile);
     friend struct CustParametersLoader;
 
     void* mBaseHandle = nullptr;

@@ -9,4 +9,7 @@
 #define VISTUNE_API
 #endif
 
+// Members of exported classes that are not part of the interface.
+#define VISTUNE_LOCAL __attribute__((visibility("hidden")))
+
 #endif

@@ -1,15 +1,546 @@
-// ===========================================================================
-// HDR Vivid: tone mapping of PQ streams with CUVA dynamic metadata.
-// ===========================================================================
-#ifndef VISTUNE_HDR_VIVID_SECTION
-#define VISTUNE_HDR_VIVID_SECTION
+// HDR video tone mapping: the types shared by every HDR class and its host,
+// the HDR10/HLG class CPQHDRFW, and the exported gain-curve pools.
+//
+// Every host record is a plain sequence of 32-bit little-endian words:
+// unsigned unless the field says int32_t or float. The host compiles against
+// these definitions, so the static_asserts below pin every size and the
+// offsets that the register layout depends on.
+#ifndef VISTUNE_HDR_H
+#define VISTUNE_HDR_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "vistune/common.h"
 #include "vistune/export.h"
+
+#define VT_HDR_WORD_AT(T, field, word) \
+    static_assert(offsetof(T, field) == (word) * 4u, #T "." #field " must be word " #word)
+
+// ===========================================================================
+// HDR10 / HLG
+// ===========================================================================
+
+// Use case set by the host in DHDRINPUT.application (a 32-bit code). The
+// selectors map 0..4 to tuning entries and every other value to entry 0; the
+// per-stream set-up treats each of 0..5 apart. The values have no names.
+enum APPLICATION_E : int32_t {};
+static_assert(sizeof(APPLICATION_E) == 4, "APPLICATION_E is one word");
+
+// Engine register values passed in by the host (DHDRINPUT.iHWReg).
+struct HDRInputHWReg {
+    uint32_t input_gamma;
+    uint32_t reg_hist_en;
+    uint32_t lbox_det_en;  // 1: UPpos and DNpos are valid
+    uint32_t UPpos;
+    uint32_t DNpos;
+};
+static_assert(sizeof(HDRInputHWReg) == 5 * 4, "HDRInputHWReg is 5 words");
+
+// Static metadata and signal description (ITU-T H.273 code points).
+struct HDRStaticMetadataInfo {
+    uint32_t u4ColorPrimaries;
+    uint32_t u4TransformCharacter;
+    uint32_t u4MatrixCoeffs;
+    uint32_t u4DisplayPrimariesX[3];
+    uint32_t u4DisplayPrimariesY[3];
+    uint32_t u4WhitePointX;
+    uint32_t u4WhitePointY;
+    uint32_t u4MaxDisplayMasteringLuminance;
+    uint32_t u4MinDisplayMasteringLuminance;
+    uint32_t u4MaxCLL;
+    uint32_t u4MaxFALL;
+};
+static_assert(sizeof(HDRStaticMetadataInfo) == 15 * 4, "HDRStaticMetadataInfo is 15 words");
+VT_HDR_WORD_AT(HDRStaticMetadataInfo, u4DisplayPrimariesX, 3);
+VT_HDR_WORD_AT(HDRStaticMetadataInfo, u4DisplayPrimariesY, 6);
+VT_HDR_WORD_AT(HDRStaticMetadataInfo, u4WhitePointX, 9);
+VT_HDR_WORD_AT(HDRStaticMetadataInfo, u4MaxDisplayMasteringLuminance, 11);
+VT_HDR_WORD_AT(HDRStaticMetadataInfo, u4MaxCLL, 13);
+VT_HDR_WORD_AT(HDRStaticMetadataInfo, u4MaxFALL, 14);
+
+struct HDRPanelSpec {
+    uint32_t panel_nits;  // peak brightness (nits)
+    uint32_t gamut;       // 0, 1, 3 select a gamut mapping; others switch it off
+    uint32_t Lb;          // black level in 0.0001 nit
+};
+static_assert(sizeof(HDRPanelSpec) == 3 * 4, "HDRPanelSpec is 3 words");
+
+// The feedback record: written into each frame's output, handed back by the
+// host unchanged in the next frame's input.
+struct HDRFWFeedbackMemberVariable {
+    uint32_t gain_curve_idx_1;
+    uint32_t tgt_nits;
+    uint32_t tgt_nits_1;
+    uint32_t tgt_nits_2;
+    uint32_t fw_tgt_nits;
+    uint32_t fw_tgt_nits_1;
+    uint32_t panel_sdr_nits;
+    uint32_t panel_sdr_nits_1;
+    uint32_t sdr_avg_70_100_percent_nits[33];
+    uint32_t sdr_avg_70_100_percent_nits_1[33];
+    uint32_t hist_70_100_percent_nits[33];
+    uint32_t hist_70_100_percent_nits_1[33];
+    uint32_t hw_src_nits;
+    uint32_t hw_src_nits_1;
+    uint32_t hw_src_nits_2;
+    uint32_t scene_change_flag;
+    uint32_t scene_change_flag_1;
+    uint32_t maxFCLL;
+    uint32_t maxFCLL_1;
+    uint32_t reference_maxCLL;
+    uint32_t idx;
+    uint32_t iCurrFrmNum_Fw;
+    uint32_t reg_p[17];
+    uint32_t reg_slope[16];
+};
+static_assert(sizeof(HDRFWFeedbackMemberVariable) == 183 * 4, "feedback record is 183 words");
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, panel_sdr_nits_1, 7);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, sdr_avg_70_100_percent_nits, 8);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, sdr_avg_70_100_percent_nits_1, 41);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, hist_70_100_percent_nits, 74);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, hist_70_100_percent_nits_1, 107);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, hw_src_nits, 140);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, scene_change_flag, 143);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, maxFCLL, 145);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, reference_maxCLL, 147);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, idx, 148);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, iCurrFrmNum_Fw, 149);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, reg_p, 150);
+VT_HDR_WORD_AT(HDRFWFeedbackMemberVariable, reg_slope, 167);
+
+// Per-frame input.
+struct DHDRINPUT {
+    HDRInputHWReg iHWReg;
+    uint32_t cwidth;
+    uint32_t cheight;
+    uint32_t resolution_change;
+    // Bin word: pixel count in bits 10..31 (word >> 10, 22 bits).
+    uint32_t RGBmaxHistogram_1[57];
+    HDRStaticMetadataInfo HDR2SDR_STMDInfo;
+    HDRPanelSpec panel_spec;
+    uint32_t hist_begin_x;
+    uint32_t hist_end_x;
+    uint32_t hist_begin_y;
+    uint32_t hist_end_y;
+    APPLICATION_E application;
+    // A one-byte bool in the host's layout. Read it as a byte (any non-zero
+    // value is "on"), never as bool: a host may leave other values in it.
+    uint8_t ccorr_en;
+    uint8_t ccorr_en_pad[3];
+    HDRFWFeedbackMemberVariable HDRFW_FBMV;
+    float NNSceneProbability[15];
+};
+static_assert(sizeof(DHDRINPUT) == 287 * 4, "DHDRINPUT is 287 words");
+VT_HDR_WORD_AT(DHDRINPUT, cwidth, 5);
+VT_HDR_WORD_AT(DHDRINPUT, resolution_change, 7);
+VT_HDR_WORD_AT(DHDRINPUT, RGBmaxHistogram_1, 8);
+VT_HDR_WORD_AT(DHDRINPUT, HDR2SDR_STMDInfo, 65);
+VT_HDR_WORD_AT(DHDRINPUT, panel_spec, 80);
+VT_HDR_WORD_AT(DHDRINPUT, hist_begin_x, 83);
+VT_HDR_WORD_AT(DHDRINPUT, hist_end_y, 86);
+VT_HDR_WORD_AT(DHDRINPUT, application, 87);
+VT_HDR_WORD_AT(DHDRINPUT, ccorr_en, 88);
+VT_HDR_WORD_AT(DHDRINPUT, HDRFW_FBMV, 89);
+VT_HDR_WORD_AT(DHDRINPUT, NNSceneProbability, 272);
+
+// Per-frame output: the HDR engine's register values. The tone-curve
+// registers interleave knee points and slopes in the engine's order.
+struct DHDROUTPUT {
+    uint32_t GainCurve[1024];  // 16.16
+    uint32_t reg_p1, reg_p2, reg_p3, reg_p4, reg_p5;
+    uint32_t reg_slope0, reg_slope1, reg_slope2, reg_slope3, reg_slope4;
+    uint32_t reg_p6, reg_p7, reg_p8, reg_p9, reg_p10, reg_p11, reg_p12, reg_p13, reg_p14,
+        reg_p15, reg_p16;
+    uint32_t reg_slope5, reg_slope6, reg_slope7, reg_slope8, reg_slope9, reg_slope10,
+        reg_slope11, reg_slope12, reg_slope13, reg_slope14, reg_slope15;
+    uint32_t hist_begin_y;
+    uint32_t hist_end_y;
+    uint32_t hist_begin_x;
+    uint32_t hist_end_x;
+    uint32_t in_hsize;
+    uint32_t in_vsize;
+    uint32_t y2r_input_format;
+    uint32_t y2r_c00, y2r_c01, y2r_c02, y2r_c10, y2r_c11, y2r_c12, y2r_c20, y2r_c21, y2r_c22;
+    uint32_t y2r_pre_add_0, y2r_pre_add_1, y2r_pre_add_2;
+    uint32_t y2r_post_add_0, y2r_post_add_1, y2r_post_add_2;
+    uint32_t input_gamma_en;
+    uint32_t c00, c01, c02, c10, c11, c12, c20, c21, c22;  // 17-bit two's complement
+    uint32_t gamut_matrix_en;
+    uint32_t UPpos;
+    uint32_t DNpos;
+    uint32_t reg_hist_en;
+    uint32_t reg_luma_gain_en;
+    uint32_t tone_map_en;
+    uint32_t lbox_det_en;
+    uint32_t reg_nr_strength;
+    uint32_t reg_filter_no;
+    uint32_t reg_NR_en;
+    uint32_t reg_maxRGB_weight;
+    uint32_t r2y_en;
+    uint32_t r2y_output_format;
+    uint32_t r2y_c00, r2y_c01, r2y_c02, r2y_c10, r2y_c11, r2y_c12, r2y_c20, r2y_c21, r2y_c22;
+    uint32_t r2y_pre_add_0, r2y_pre_add_1, r2y_pre_add_2;
+    uint32_t r2y_post_add_0, r2y_post_add_1, r2y_post_add_2;
+    uint32_t output_gamma_en;
+    uint32_t hdr_en;
+    uint32_t hdr_relay;
+    uint32_t input_gamma;
+    uint32_t output_gamma;
+    uint32_t hlg_beta;  // 16.16
+    uint32_t ccorr_en;
+    APPLICATION_E application;
+    HDRFWFeedbackMemberVariable HDRFW_FBMV;
+    uint32_t y2r_en;
+    uint32_t GameHDR_LCE_Sel;
+    uint32_t GameHDR_Color_Sel;
+};
+static_assert(sizeof(DHDROUTPUT) == 1310 * 4, "DHDROUTPUT is 1310 words");
+VT_HDR_WORD_AT(DHDROUTPUT, reg_p1, 1024);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_slope0, 1029);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_p6, 1034);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_p16, 1044);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_slope5, 1045);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_slope15, 1055);
+VT_HDR_WORD_AT(DHDROUTPUT, hist_begin_y, 1056);
+VT_HDR_WORD_AT(DHDROUTPUT, in_hsize, 1060);
+VT_HDR_WORD_AT(DHDROUTPUT, y2r_input_format, 1062);
+VT_HDR_WORD_AT(DHDROUTPUT, y2r_c00, 1063);
+VT_HDR_WORD_AT(DHDROUTPUT, y2r_pre_add_0, 1072);
+VT_HDR_WORD_AT(DHDROUTPUT, y2r_post_add_0, 1075);
+VT_HDR_WORD_AT(DHDROUTPUT, input_gamma_en, 1078);
+VT_HDR_WORD_AT(DHDROUTPUT, c00, 1079);
+VT_HDR_WORD_AT(DHDROUTPUT, gamut_matrix_en, 1088);
+VT_HDR_WORD_AT(DHDROUTPUT, UPpos, 1089);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_hist_en, 1091);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_nr_strength, 1095);
+VT_HDR_WORD_AT(DHDROUTPUT, reg_maxRGB_weight, 1098);
+VT_HDR_WORD_AT(DHDROUTPUT, r2y_en, 1099);
+VT_HDR_WORD_AT(DHDROUTPUT, r2y_c00, 1101);
+VT_HDR_WORD_AT(DHDROUTPUT, r2y_pre_add_0, 1110);
+VT_HDR_WORD_AT(DHDROUTPUT, r2y_post_add_0, 1113);
+VT_HDR_WORD_AT(DHDROUTPUT, output_gamma_en, 1116);
+VT_HDR_WORD_AT(DHDROUTPUT, hdr_en, 1117);
+VT_HDR_WORD_AT(DHDROUTPUT, input_gamma, 1119);
+VT_HDR_WORD_AT(DHDROUTPUT, hlg_beta, 1121);
+VT_HDR_WORD_AT(DHDROUTPUT, ccorr_en, 1122);
+VT_HDR_WORD_AT(DHDROUTPUT, application, 1123);
+VT_HDR_WORD_AT(DHDROUTPUT, HDRFW_FBMV, 1124);
+VT_HDR_WORD_AT(DHDROUTPUT, y2r_en, 1307);
+VT_HDR_WORD_AT(DHDROUTPUT, GameHDR_LCE_Sel, 1308);
+VT_HDR_WORD_AT(DHDROUTPUT, GameHDR_Color_Sel, 1309);
+
+// Register and tuning block of CPQHDRFW.
+struct HDRFWReg {
+    // Log categories: bit 0 entry lines, 1 input/register dump at frame
+    // start, 2 member-variable dump, 3 final output, 4 whole gain curve,
+    // 6 detail lines, 7 settings lines.
+    uint32_t DebugFlags;
+    uint32_t dynamic_rendering;
+    uint32_t static_mode_gain_curve_idx;
+    uint32_t min_histogram_window;
+    uint32_t gain_curve_boost_speed;
+    uint32_t hlg_gain_curve_idx;
+    uint32_t tgt_hist_idx_array[10];
+    uint32_t sw_p[17];
+    uint32_t sw_slope[16];  // 65536 = 1.0
+    uint32_t high_bright;
+    uint32_t dark_scene_slope1;
+    uint32_t dark_scene_slope2;
+    uint32_t dark_scene_darken_rate;
+    uint32_t dark_scene_p1;
+    uint32_t dark_scene_p2;
+    uint32_t normal_scene_slope1;
+    uint32_t normal_scene_slope2;
+    uint32_t normal_scene_darken_rate;
+    uint32_t normal_scene_p1;
+    uint32_t normal_scene_p2;
+    uint32_t bright_scene_slope1;
+    uint32_t bright_scene_slope2;
+    uint32_t bright_scene_p1;
+    uint32_t bright_scene_p2;
+    uint32_t non_bright_scene_slope;
+    uint32_t non_bright_scene_lighten_rate;
+    uint32_t non_bright_scene_p1;
+    uint32_t non_bright_scene_p2;
+    uint32_t panel_nits_change_rate;
+    uint32_t tgt_nits_change_step;
+    uint32_t fade_hist_change_rate;
+    uint32_t fade_tgt_nits_change_rate;
+    uint32_t tgt_nits_assign_factor;
+    uint32_t fade_tgt_nits_assign_factor;
+    uint32_t tgt_nits_upper_limit;
+    uint32_t nr_strength_b;
+    uint32_t mode_weight;
+    uint32_t test_nits;
+    HDRStaticMetadataInfo HDR2SDR_STMDInfo;
+    HDRPanelSpec panel_spec;
+    uint32_t tone_mapping_truncate_mode;
+    uint32_t min_p_end;
+    uint32_t c00, c01, c02, c10, c11, c12, c20, c21, c22;  // 17-bit two's complement
+    uint32_t gamut_matrix_en;
+    uint32_t dynamic_mode_fix_gain_curve_en;
+    uint32_t dynamic_mode_fixed_gain_curve_idx;
+    uint32_t sw_eotf_table;
+    uint32_t sw_oetf_table;
+    uint32_t hlg_no_system_gamma;
+    // Panel matrices for gamut class 3; 8192 = 1.0. A negative value may
+    // also be given as its 17-bit two's complement.
+    int32_t BT709_c00, BT709_c01, BT709_c02, BT709_c10, BT709_c11, BT709_c12, BT709_c20,
+        BT709_c21, BT709_c22;
+    int32_t BT2020_c00, BT2020_c01, BT2020_c02, BT2020_c10, BT2020_c11, BT2020_c12, BT2020_c20,
+        BT2020_c21, BT2020_c22;
+    uint32_t low_flicker_mode_en;
+    uint32_t low_flicker_mode_scene_change_nits_diff;
+    uint32_t low_flicker_mode_different_scene_light_decrease;
+    uint32_t low_flicker_mode_different_scene_light_increase;
+    uint32_t low_flicker_mode_fade_decrease;
+    uint32_t low_flicker_mode_fade_increase;
+    uint32_t low_flicker_mode_same_scene_chase_gap;
+    uint32_t low_flicker_mode_same_scene_chase_converge_period;
+    uint32_t low_flicker_mode_same_scene_chase_max_speed;
+    uint32_t low_flicker_mode_different_scene_nits_diff;
+    uint32_t xpercent_histogram_tuning_en;
+    uint32_t max_hist_70_100_percent_nits;
+    uint32_t approach_saturate_region;
+    uint32_t sce_HDR2SDR;
+    uint32_t target_nits;
+    uint32_t tone_mapping_fw_refine_test_en;
+    uint32_t source_VUI_debug_en;
+    uint32_t eotf_accuracy_control_en;
+    uint32_t protect_rate_256;
+    uint32_t protect_rate_512;
+    uint32_t protect_rate_1024;
+    uint32_t protect_rate_2048;
+    uint32_t maxFCLL_Queue_size;  // 1..32
+    uint32_t tone_mapping_fw_refine_slope_n;
+    uint32_t curve_blending_low_ratio;
+    uint32_t curve_blending_high_ratio;
+    uint32_t sdr_nits_factor_4000;
+    uint32_t sdr_nits_factor_2048;
+    uint32_t sdr_nits_factor_1024;
+    uint32_t sdr_nits_factor_512;
+    uint32_t ccorr_en;
+};
+static_assert(sizeof(HDRFWReg) == 162 * 4, "HDRFWReg is 162 words");
+VT_HDR_WORD_AT(HDRFWReg, hlg_gain_curve_idx, 5);
+VT_HDR_WORD_AT(HDRFWReg, tgt_hist_idx_array, 6);
+VT_HDR_WORD_AT(HDRFWReg, sw_p, 16);
+VT_HDR_WORD_AT(HDRFWReg, sw_slope, 33);
+VT_HDR_WORD_AT(HDRFWReg, high_bright, 49);
+VT_HDR_WORD_AT(HDRFWReg, dark_scene_slope1, 50);
+VT_HDR_WORD_AT(HDRFWReg, normal_scene_slope1, 55);
+VT_HDR_WORD_AT(HDRFWReg, bright_scene_slope1, 60);
+VT_HDR_WORD_AT(HDRFWReg, non_bright_scene_slope, 64);
+VT_HDR_WORD_AT(HDRFWReg, panel_nits_change_rate, 68);
+VT_HDR_WORD_AT(HDRFWReg, tgt_nits_upper_limit, 74);
+VT_HDR_WORD_AT(HDRFWReg, nr_strength_b, 75);
+VT_HDR_WORD_AT(HDRFWReg, test_nits, 77);
+VT_HDR_WORD_AT(HDRFWReg, HDR2SDR_STMDInfo, 78);
+VT_HDR_WORD_AT(HDRFWReg, panel_spec, 93);
+VT_HDR_WORD_AT(HDRFWReg, tone_mapping_truncate_mode, 96);
+VT_HDR_WORD_AT(HDRFWReg, min_p_end, 97);
+VT_HDR_WORD_AT(HDRFWReg, c00, 98);
+VT_HDR_WORD_AT(HDRFWReg, gamut_matrix_en, 107);
+VT_HDR_WORD_AT(HDRFWReg, dynamic_mode_fix_gain_curve_en, 108);
+VT_HDR_WORD_AT(HDRFWReg, dynamic_mode_fixed_gain_curve_idx, 109);
+VT_HDR_WORD_AT(HDRFWReg, sw_eotf_table, 110);
+VT_HDR_WORD_AT(HDRFWReg, hlg_no_system_gamma, 112);
+VT_HDR_WORD_AT(HDRFWReg, BT709_c00, 113);
+VT_HDR_WORD_AT(HDRFWReg, BT2020_c00, 122);
+VT_HDR_WORD_AT(HDRFWReg, low_flicker_mode_en, 131);
+VT_HDR_WORD_AT(HDRFWReg, low_flicker_mode_different_scene_nits_diff, 140);
+VT_HDR_WORD_AT(HDRFWReg, xpercent_histogram_tuning_en, 141);
+VT_HDR_WORD_AT(HDRFWReg, sce_HDR2SDR, 144);
+VT_HDR_WORD_AT(HDRFWReg, target_nits, 145);
+VT_HDR_WORD_AT(HDRFWReg, source_VUI_debug_en, 147);
+VT_HDR_WORD_AT(HDRFWReg, protect_rate_256, 149);
+VT_HDR_WORD_AT(HDRFWReg, maxFCLL_Queue_size, 153);
+VT_HDR_WORD_AT(HDRFWReg, curve_blending_low_ratio, 155);
+VT_HDR_WORD_AT(HDRFWReg, sdr_nits_factor_4000, 157);
+VT_HDR_WORD_AT(HDRFWReg, sdr_nits_factor_512, 160);
+VT_HDR_WORD_AT(HDRFWReg, ccorr_en, 161);
+
+// One tuning entry. Words 0..46 feed HDRFWReg through a selector; the rest
+// are reserved. Seven entries form the customer block (2716 bytes); one
+// entry is the payload of a tuning blob (388 bytes).
+struct HDRRegEntry {
+    uint32_t panel_nits;                         // -> panel_spec.panel_nits
+    uint32_t dynamic_rendering;                  // -> dynamic_rendering
+    uint32_t static_mode_gain_curve_idx;         // -> static_mode_gain_curve_idx
+    uint32_t tgt_hist_idx_array[10];             // -> tgt_hist_idx_array[0..9]
+    uint32_t sw_p[16];                           // -> sw_p[1..16] (knee 0 is not stored)
+    uint32_t sw_slope[16];                       // -> sw_slope[0..15]
+    uint32_t dynamic_mode_fix_gain_curve_en;     // -> dynamic_mode_fix_gain_curve_en
+    uint32_t dynamic_mode_fixed_gain_curve_idx;  // -> dynamic_mode_fixed_gain_curve_idx
+    uint32_t reserved[50];
+};
+static_assert(sizeof(HDRRegEntry) == 97 * 4, "HDRRegEntry is 97 words");
+static_assert(7 * sizeof(HDRRegEntry) == 2716, "seven entries form the 2716-byte customer block");
+VT_HDR_WORD_AT(HDRRegEntry, tgt_hist_idx_array, 3);
+VT_HDR_WORD_AT(HDRRegEntry, sw_p, 13);
+VT_HDR_WORD_AT(HDRRegEntry, sw_slope, 29);
+VT_HDR_WORD_AT(HDRRegEntry, dynamic_mode_fix_gain_curve_en, 45);
+VT_HDR_WORD_AT(HDRRegEntry, dynamic_mode_fixed_gain_curve_idx, 46);
+VT_HDR_WORD_AT(HDRRegEntry, reserved, 47);
+
+// Per-stream working state of CPQHDRFW (natural alignment, never packed).
+// The four percentile pointers designate the double buffers; each frame
+// swaps the pairs through the *_tmp slots.
+struct HDRFWMemberVariable {
+    uint32_t gain_curve_idx_1;
+    uint32_t tgt_nits;
+    uint32_t tgt_nits_1;
+    uint32_t tgt_nits_2;
+    uint32_t fw_tgt_nits;
+    uint32_t fw_tgt_nits_1;
+    uint32_t panel_sdr_nits;
+    uint32_t panel_sdr_nits_1;
+    uint32_t sdr_avg_70_100_percent_nits_buf0[33];
+    uint32_t sdr_avg_70_100_percent_nits_buf1[33];
+    uint32_t hist_70_100_percent_nits_buf0[33];
+    uint32_t hist_70_100_percent_nits_buf1[33];
+    uint32_t* sdr_avg_70_100_percent_nits;
+    uint32_t* sdr_avg_70_100_percent_nits_1;
+    uint32_t* hist_70_100_percent_nits;
+    uint32_t* hist_70_100_percent_nits_1;
+    uint32_t Hist_nits[57];
+    uint32_t Hist_pdf[57];
+    uint32_t Hist_cdf[57];
+    uint32_t Hist_avg_nits[57];
+    uint32_t Hist_sdr_avg_nits[57];
+    uint32_t* sdr_avg_70_100_percent_nits_tmp;
+    uint32_t* hist_70_100_percent_nits_tmp;
+    uint32_t width;
+    uint32_t height;
+    uint32_t panel_nits;
+    uint32_t hw_src_nits;
+    uint32_t hw_src_nits_1;
+    uint32_t hw_src_nits_2;
+    uint32_t scene_change_flag;
+    uint32_t scene_change_flag_1;
+    uint32_t maxFCLL;
+    uint32_t maxFCLL_1;
+    uint32_t reference_maxCLL;
+    uint32_t idx;
+    uint32_t maxFCLL_Queue[32];
+    uint32_t iCurrFrmNum_Fw;
+    uint32_t GainCurve[1024];
+    uint32_t reg_p[17];
+    uint32_t reg_slope[16];
+    uint32_t reserved[364];
+};
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(HDRFWMemberVariable) == 7616, "HDRFWMemberVariable is 7616 bytes on 64-bit");
+static_assert(offsetof(HDRFWMemberVariable, sdr_avg_70_100_percent_nits) == 560, "layout");
+static_assert(offsetof(HDRFWMemberVariable, Hist_nits) == 592, "layout");
+static_assert(offsetof(HDRFWMemberVariable, sdr_avg_70_100_percent_nits_tmp) == 1736, "layout");
+static_assert(offsetof(HDRFWMemberVariable, width) == 1752, "layout");
+static_assert(offsetof(HDRFWMemberVariable, maxFCLL_Queue) == 1800, "layout");
+static_assert(offsetof(HDRFWMemberVariable, iCurrFrmNum_Fw) == 1928, "layout");
+static_assert(offsetof(HDRFWMemberVariable, GainCurve) == 1932, "layout");
+static_assert(offsetof(HDRFWMemberVariable, reg_p) == 6028, "layout");
+static_assert(offsetof(HDRFWMemberVariable, reg_slope) == 6096, "layout");
+static_assert(offsetof(HDRFWMemberVariable, reserved) == 6160, "layout");
+#endif
+
+// HDR10/HLG tone mapping. The host provides the object (there is no
+// constructor) and calls onInitCommon first, then initHDRRegEntry,
+// optionally onInitPlatform(char*) and onLoadXML, then a selector; per
+// stream onInitPlatform(DHDRINPUT*, DHDROUTPUT*); per frame optionally
+// onHistogramMerge, then onCalculate, optionally DumpRegToFile.
+// Log lines go to tag "PQ_HDR", gated by pHDRFWReg->DebugFlags.
+class VISTUNE_API CPQHDRFW {
+public:
+    // --- Initialisation and tuning entries ---
+    void onInitCommon();
+    void initHDRRegEntry();
+    // Copies the customer block (7 entries, 2716 bytes) of the named symbol.
+    void onInitPlatform(char* name);
+    // Accepts a 400-byte tuning blob into iHDRRegEntry_xml.
+    void onLoadXML(unsigned char* blob);
+    void Application_Selector(APPLICATION_E application, int* HDR_sel);
+    void custParamMapping(int* HDR_sel);
+    void XMLApplication_Selector(APPLICATION_E application, int* HDR_sel);
+    void XMLCustParamMapping();
+
+    // --- Per-stream set-up ---
+    void onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output);
+    int _set2sCompNum(int value, int bits);
+    int _Get2sCompNum(int value, int bits);
+    void tone_mapping_sw_InitSetting(DHDRINPUT* input, DHDROUTPUT* output,
+                                     HDRFWMemberVariable* mv);
+    void aiToneCurveRemap(DHDRINPUT* input, HDRFWMemberVariable* mv);
+
+    // --- Dual-pipe histogram merge and register dump ---
+    void onHistogramMerge(unsigned int* left, unsigned int* right, unsigned int* merged);
+    void DumpRegToFile(FILE* fp, DHDRINPUT* input, DHDROUTPUT* output);
+
+    // --- Frame driver and feedback ---
+    void onCalculate(DHDRINPUT* input, DHDROUTPUT* output);
+    void setting_by_feedbackMV(DHDRINPUT* input, HDRFWMemberVariable* mv);
+    void setting_by_SWreg(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMemberVariable* mv,
+                          HDRFWReg* reg);
+    void histogram_window_fw(DHDRINPUT* input, DHDROUTPUT* output, HDRFWReg* reg);
+    void feedbackMV_setting(HDRFWMemberVariable* mv, DHDROUTPUT* output);
+
+    // --- Gain curves ---
+    void gain_curve_gen_fw(DHDRINPUT* input, HDRFWMemberVariable* mv, HDRFWReg* reg);
+    void gain_curve_hw_setting(DHDROUTPUT* output, HDRFWMemberVariable* mv);
+
+    // --- Target nits and tone curve ---
+    void tone_mapping_fw(DHDRINPUT* input, HDRFWMemberVariable* mv, HDRFWReg* reg);
+    void tone_mapping_fw_refine(HDRFWMemberVariable* mv, HDRFWReg* reg);
+    void tone_mapping_hw_setting(DHDROUTPUT* output, HDRFWMemberVariable* mv);
+
+    // Does nothing: the object and its blocks belong to the host.
+    ~CPQHDRFW() = default;
+
+    // --- Data, in the host's layout ---
+    HDRRegEntry iHDRRegEntry[7];     // built-in or customer entries
+    HDRRegEntry iHDRRegEntry_xml;    // entry of the last accepted blob
+    HDRFWMemberVariable* pHDRFWMV;   // -> iHDRFWMV (set by onInitCommon)
+    HDRFWMemberVariable iHDRFWMV;
+    HDRFWReg* pHDRFWReg;             // -> iHDRFWReg (set by onInitCommon)
+    HDRFWReg iHDRFWReg;
+    float aiToneCurveP[8];           // network curve knees (use case 3)
+    float aiToneCurveSlope[8];       // network curve slopes (use case 3)
+    unsigned int RGBmaxHistogram[57];  // the frame's histogram as it came in
+};
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(offsetof(CPQHDRFW, iHDRRegEntry_xml) == 2716, "layout");
+static_assert(offsetof(CPQHDRFW, pHDRFWMV) == 3104, "layout");
+static_assert(offsetof(CPQHDRFW, iHDRFWMV) == 3112, "layout");
+static_assert(offsetof(CPQHDRFW, pHDRFWReg) == 10728, "layout");
+static_assert(offsetof(CPQHDRFW, iHDRFWReg) == 10736, "layout");
+static_assert(offsetof(CPQHDRFW, aiToneCurveP) == 11384, "layout");
+static_assert(offsetof(CPQHDRFW, aiToneCurveSlope) == 11416, "layout");
+static_assert(offsetof(CPQHDRFW, RGBmaxHistogram) == 11448, "layout");
+static_assert(sizeof(CPQHDRFW) == 11680, "CPQHDRFW is 11680 bytes on 64-bit");
+#endif
+
+// Gain-curve pools, 16.16 (65536 = 1.0), curve-major. Curve 0 of
+// GainCurve_pool is unity; GainCurve_pool_hlg holds the HLG system gamma
+// for panels of 100, 200, ..., 1000 nits.
+extern VISTUNE_API const int32_t GainCurve_pool[25][1024];
+extern VISTUNE_API const int32_t GainCurve_pool_hlg[10][1024];
+static_assert(sizeof(GainCurve_pool) == 102400, "GainCurve_pool is 25 x 1024 words");
+static_assert(sizeof(GainCurve_pool_hlg) == 40960, "GainCurve_pool_hlg is 10 x 1024 words");
+
+// Field names of HDRFWReg (162), DHDRINPUT (287) and DHDROUTPUT (1310), one
+// per 32-bit word in field order, for the register dump.
+constexpr int kHDRInternalRegDumpNameCount = 162 + 287 + 1310;
+extern VISTUNE_API const char* const HDRInternalReg_Dump_cmparam[kHDRInternalRegDumpNameCount];
+
+// ===========================================================================
+// End of HDR10 / HLG. HDR10+ and HDR Vivid types follow below.
+// ===========================================================================
+
+// ===========================================================================
+// HDR Vivid
+// ===========================================================================
+
+class PQLoggingMechanism;
 
 // One frame's CUVA dynamic metadata as the host extracted it from the
 // stream: 106 words, each the coded integer value of one syntax element.
@@ -48,17 +579,17 @@ struct __HDRVIVID_Dynamic_MetaData__ {
     uint32_t color_saturation_gain[16];                       // 90-105
 };
 static_assert(sizeof(__HDRVIVID_Dynamic_MetaData__) == 106 * 4, "HDR Vivid metadata is 106 words");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, minimum_maxrgb) == 4 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, targeted_system_display_maximum_luminance) == 10 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, Base_param_m_p) == 16 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, base_param_Delta_mode) == 32 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, P3Spline_flag) == 36 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, P3Spline_TH_mode) == 40 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, P3Spline_TH_MB) == 48 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, P3Spline_TH) == 56 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, P3Spline_Strength) == 80 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, color_saturation_mapping_flag) == 88 * 4, "layout");
-static_assert(offsetof(__HDRVIVID_Dynamic_MetaData__, color_saturation_gain) == 90 * 4, "layout");
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, minimum_maxrgb, 4);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, targeted_system_display_maximum_luminance, 10);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, Base_param_m_p, 16);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, base_param_Delta_mode, 32);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, P3Spline_flag, 36);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, P3Spline_TH_mode, 40);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, P3Spline_TH_MB, 48);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, P3Spline_TH, 56);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, P3Spline_Strength, 80);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, color_saturation_mapping_flag, 88);
+VT_HDR_WORD_AT(__HDRVIVID_Dynamic_MetaData__, color_saturation_gain, 90);
 
 // The same fields converted to real values by parse_dynamic_metadata.
 struct __HDRVIVID_Dynamic_MetaData_Parsed__ {
@@ -104,7 +635,7 @@ struct HDRVIVID_FWReg {
     uint32_t global_gain_denominator;
 };
 static_assert(sizeof(HDRVIVID_FWReg) == 16, "HDRVIVID_FWReg is 4 words");
-static_assert(offsetof(HDRVIVID_FWReg, global_gain_denominator) == 12, "layout");
+VT_HDR_WORD_AT(HDRVIVID_FWReg, global_gain_denominator, 3);
 
 // Feedback record of the HDR Vivid class. It is part of the per-frame
 // signature only; the class reads and writes none of its fields.
@@ -269,4 +800,6 @@ private:
     void logMetadata(const char* func, const __HDRVIVID_Dynamic_MetaData__& m) const;
 };
 
-#endif  // VISTUNE_HDR_VIVID_SECTION
+#undef VT_HDR_WORD_AT
+
+#endif

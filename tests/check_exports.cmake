@@ -1,0 +1,16 @@
+# The library exports its interface and nothing else: no internal helper
+# (namespace vt) and every required symbol present.
+execute_process(COMMAND ${NM} -DC --defined-only ${LIB} OUTPUT_VARIABLE syms RESULT_VARIABLE r)
+if(r)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+if(syms MATCHES "[ :]vt::")
+  string(REGEX MATCHALL "[^\n]*vt::[^\n]*" bad "${syms}")
+  message(FATAL_ERROR "internal symbols exported:\n${bad}")
+endif()
+foreach(s IN LISTS REQUIRED)
+  string(FIND "${syms}" "${s}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing export: ${s}")
+  endif()
+endforeach()

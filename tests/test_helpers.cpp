@@ -1,0 +1,179 @@
+// Shared helpers: arithmetic conventions, the tuning-blob check and the
+// customer-value loading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "test_support.h"
+#include "vt_blob.h"
+#include "vt_cust.h"
+#include "vt_math.h"
+#include "vistune_platform.h"
+
+
+using vt_test::Cust;
+
+TEST(Math, DivisionByZeroYieldsZero) {
+    EXPECT_EQ(vt::div0(7, 0), 0);
+    EXPECT_EQ(vt::div0(7u, 0u), 0u);
+    EXPECT_EQ(vt::div0(-7, 2), -3);  // truncates toward zero
+    EXPECT_EQ(vt::div0(std::numeric_limits<int>::min(), -1), std::numeric_limits<int>::min());
+    EXPECT_EQ(vt::div0(int64_t{1} << 40, 3), (int64_t{1} << 40) / 3);
+}
+
+TEST(Math, SaturatingConversion) {
+    const double nan = std::nan("");
+    EXPECT_EQ(vt::sat_cast<int32_t>(nan), 0);
+    EXPECT_EQ(vt::sat_cast<uint32_t>(static_cast<float>(nan)), 0u);
+    EXPECT_EQ(vt::sat_cast<int32_t>(1e20), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(vt::sat_cast<int32_t>(-1e20), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(vt::sat_cast<int32_t>(INFINITY), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(vt::sat_cast<uint32_t>(-5.0), 0u);
+    EXPECT_EQ(vt::sat_cast<uint32_t>(4294967296.0), 0xFFFFFFFFu);
+    EXPECT_EQ(vt::sat_cast<int32_t>(-2.9), -2);
+    EXPECT_EQ(vt::sat_cast<int32_t>(2147483646.7), 2147483646);
+    EXPECT_EQ(vt::sat_cast<int64_t>(1e30f), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(vt::sat_round<int32_t>(2.5), 3);
+    EXPECT_EQ(vt::sat_round<int32_t>(-2.5), -3);
+}
+
+TEST(Math, TwosComplementPacking) {
+    EXPECT_EQ(vt::pack_twos(-1, 16), 0xFFFFu);
+    EXPECT_EQ(vt::pack_twos(-8192, 17), 0x1E000u);
+    EXPECT_EQ(vt::pack_twos(8191, 17), 8191u);
+    EXPECT_EQ(vt::pack_twos(-1, 32), 0xFFFFFFFFu);
+    EXPECT_EQ(vt::unpack_twos(0x1E000u, 17), -8192);
+    EXPECT_EQ(vt::unpack_twos(0xFFFFu, 16), -1);
+    EXPECT_EQ(vt::unpack_twos(0x7FFFu, 16), 32767);
+    for (int v : {-65536, -3, 0, 5, 65535}) EXPECT_EQ(vt::unpack_twos(vt::pack_twos(v, 17), 17), v);
+}
+
+namespace {
+
+// A valid 32-byte blob: size, five payload words, check code, checksum.
+std::vector<uint8_t> make_blob(uint32_t size, uint32_t code) {
+    std::vector<uint8_t> b(size, 0);
+    auto put = [&](size_t at, uint32_t w) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(w >> (8 * i));
+    };
+    put(0, size);
+    for (uint32_t i = 4; i < size - 8; ++i) b[i] = static_cast<uint8_t>(0xF0 + i);
+    put(size - 8, code);
+    put(size - 4, vt::blob_checksum(b.data(), size - 4));
+    return b;
+}
+
+const uint32_t kCodes[] = {0x31411000};
+const vt::BlobSpec kSpec = {32, 0x1000, kCodes, 1, "VT_TEST", "onLoadXML",
+                            "%s: size", "%s: code", "%s: sum", nullptr};
+
+}  // namespace
+
+TEST(Blob, ChecksumFoldsOnce) {
+    std::vector<uint8_t> bytes(300, 0xFF);  // sum 76500 = 0x12AD4
+    EXPECT_EQ(vt::blob_checksum(bytes.data(), bytes.size()), 0x1u + 0x2AD4u);
+    EXPECT_EQ(vt::blob_word(bytes.data(), 0), 0xFFFFFFFFu);
+}
+
+TEST(Blob, AcceptsAndRejects) {
+    vt_test::LogCapture log;
+    uint8_t dst[20];
+    const uint8_t before[20] = {1, 2, 3};
+    struct Case {
+        std::vector<uint8_t> blob;
+        vt::BlobStatus want;
+        const char* msg;
+    };
+    std::vector<Case> cases;
+    cases.push_back({make_blob(32, 0x31411000), vt::BlobStatus::Ok, nullptr});
+    cases.push_back({make_blob(32, 0x31410000), vt::BlobStatus::Ok, nullptr});
+    cases.push_back({make_blob(32, 0x31412000), vt::BlobStatus::CodeError, "onLoadXML: code"});
+    cases.push_back({make_blob(32, 0x31401000), vt::BlobStatus::CodeError, "onLoadXML: code"});
+    auto wrong_size = make_blob(32, 0x31411000);
+    wrong_size[0] = 36;
+    cases.push_back({wrong_size, vt::BlobStatus::SizeError, "onLoadXML: size"});
+    auto flipped = make_blob(32, 0x31411000);
+    flipped[9] ^= 0x01;
+    cases.push_back({flipped, vt::BlobStatus::ChecksumError, "onLoadXML: sum"});
+    for (const auto& c : cases) {
+        log.clear();
+        std::memcpy(dst, before, sizeof dst);
+        EXPECT_EQ(vt::blob_load(c.blob.data(), kSpec, dst, sizeof dst), c.want);
+        if (c.msg == nullptr) {
+            EXPECT_EQ(std::memcmp(dst, c.blob.data() + 4, sizeof dst), 0);
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            EXPECT_EQ(std::memcmp(dst, before, sizeof dst), 0) << c.msg;
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.lines()[0].tag, "VT_TEST");
+            EXPECT_EQ(log.lines()[0].text, c.msg);
+        }
+    }
+    EXPECT_EQ(vt::blob_load(nullptr, kSpec, dst, sizeof dst), vt::BlobStatus::Null);
+}
+
+TEST(CustValues, LoadingFollowsLibraries) {
+    vt_test::LogCapture log;
+    const Cust mode = vt_test::cust_mode();
+    EXPECT_EQ(vt::cust_ready("PQTEST"), mode != Cust::None);
+    if (mode == Cust::None) {
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].prio, 6);
+        EXPECT_EQ(log.lines()[0].tag, "ZUVuvovo");
+        EXPECT_EQ(log.lines()[0].text, "[VISTUNE] [PQTEST][WARNING] No libvistune_cust.so");
+        return;
+    }
+    EXPECT_TRUE(log.lines().empty());
+
+    int32_t block[1] = {-5};
+    int32_t i = -5;
+    float f = 0.25f;
+    int32_t arr[4] = {0};
+    EXPECT_EQ(vt::cust_load_block("vt_test_both", block, sizeof block), true);
+    EXPECT_EQ(block[0], mode == Cust::Both ? 2 : 1);
+    EXPECT_TRUE(vt::cust_load_int("vt_test_base_only", &i));
+    EXPECT_EQ(i, 11);
+    EXPECT_FALSE(vt::cust_load_int("vt_test_missing", &i));
+    EXPECT_EQ(i, 11);
+    EXPECT_EQ(vt::cust_load_float("vt_test_float", &f), mode == Cust::Both);
+    EXPECT_EQ(vt::cust_load_array("vt_test_array", arr, sizeof arr[0], 4), mode == Cust::Both);
+    if (mode == Cust::Both) {
+        EXPECT_EQ(f, 1.5f);
+        EXPECT_EQ(arr[0], 4);
+        EXPECT_EQ(arr[3], 1);
+        EXPECT_EQ(log.count("ZUVuvovo", "[VISTUNE] Load vt_test_float = 1.500000"), 1);
+        EXPECT_EQ(log.count("ZUVuvovo", "[VISTUNE] Load vt_test_array[4]"), 1);
+    }
+    EXPECT_EQ(log.count("ZUVuvovo", "[VISTUNE] Load vt_test_both[0][]"), 1);
+    EXPECT_EQ(log.count("ZUVuvovo", "[VISTUNE] Load vt_test_base_only = 11"), 1);
+    EXPECT_EQ(log.count_tag("ZUVuvovo"), mode == Cust::Both ? 4 : 2);
+}
+
+TEST(HostLayer, PropertiesAndLoggability) {
+    vt_test::Properties props;
+    char v[PROPERTY_VALUE_MAX];
+    EXPECT_EQ(property_get("vt.unset", v, "dflt"), 4);
+    EXPECT_STREQ(v, "dflt");
+    props.set("vt.key", "value");
+    EXPECT_EQ(property_get("vt.key", v, "dflt"), 5);
+    EXPECT_STREQ(v, "value");
+    std::string longv(200, 'x');
+    props.set("vt.long", longv.c_str());
+    EXPECT_EQ(property_get("vt.long", v, ""), 91);
+    props.set("vt.key", nullptr);
+    EXPECT_EQ(property_get("vt.key", v, nullptr), 0);
+    EXPECT_STREQ(v, "");
+
+    EXPECT_FALSE(__android_log_is_loggable(2, "VTTAG", 100));
+    EXPECT_TRUE(__android_log_is_loggable(3, "VTTAG", 3));
+    props.set("log.tag.VTTAG", "V");
+    EXPECT_TRUE(__android_log_is_loggable(2, "VTTAG", 100));
+    props.set("log.tag.VTTAG", "WARN");
+    EXPECT_FALSE(__android_log_is_loggable(4, "VTTAG", 2));
+    EXPECT_TRUE(__android_log_is_loggable(5, "VTTAG", 2));
+    props.set("log.tag.VTTAG", "S");
+    EXPECT_FALSE(__android_log_is_loggable(7, "VTTAG", 2));
+}
