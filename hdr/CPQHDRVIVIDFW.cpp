@@ -203,9 +203,8 @@ void CPQHDRVIVIDFW::onInitCommon(__HDRVIVID_Dynamic_MetaData__* meta, DHDRINPUT*
 
 void CPQHDRVIVIDFW::logMechanism() {
     entryLine(__func__, "logMechanism");
-    // Without the service or its names there is nothing to refresh from.
-    if (pPQLoggingMechanism != nullptr && log_tag != nullptr)
-        pPQLoggingMechanism->logStateUpdate(log_tag, log_state_list);
+    // Without a log-level service the levels stay as they are.
+    if (pPQLoggingMechanism != nullptr) pPQLoggingMechanism->logStateUpdate(log_tag, log_state_list);
 
     if (logOn(kEntry)) {
         VIVID_LOG(kEntry, "%s: ** LogStateUpdate **", __func__);

@@ -799,6 +799,28 @@ private:
     void logCurve(const char* func, const char* title, const CuvaCurve& c) const;
     void logMetadata(const char* func, const __HDRVIVID_Dynamic_MetaData__& m) const;
 };
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(offsetof(CPQHDRVIVIDFW, m_p) == 8192, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, TH1) == 8352, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, curve_mintiao) == 8528, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, high_area_flag) == 8532, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, masterDisplaySet) == 8536, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, HDRVividMetadata) == 8544, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, HDR2SDR_STMDInfo) == 8968, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, TML) == 9032, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, pPQLoggingMechanism) == 9064, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, log_state_list) == 9080, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, iHDRVividRegEntry) == 9112, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, HDRVividStreamMetadata) == 9144, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, pHDRVIVID_Dynamic_MetaData) == 9568, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, pHDRVIVID_FWReg) == 9576, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, reserved0) == 9584, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, pReserved) == 9600, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, reserved1) == 9608, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, pHDRVIVID_FWMV) == 10472, "layout");
+static_assert(offsetof(CPQHDRVIVIDFW, HDRVIVID_FWMV) == 10480, "layout");
+static_assert(sizeof(CPQHDRVIVIDFW) == 18096, "CPQHDRVIVIDFW is 18096 bytes on 64-bit");
+#endif
 
 #undef VT_HDR_WORD_AT
 
