@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "common/vt_cust.h"
-#include "vistune/common.h"
 #include "hdr/CPQHDRVIVIDFW_internal.h"
+#include "vistune/common.h"
 
 namespace hdrvivid {
 
@@ -63,12 +63,6 @@ double CPQHDRVIVIDFW::PQ_decode(double code) {
     return 10000.0 * std::pow(num / (kPqC2 - kPqC3 * t), 1.0 / kPqM1);
 }
 
-bool CPQHDRVIVIDFW::logOn(int category) const { return log_state_list[category] < 4; }
-
-void CPQHDRVIVIDFW::entryLine(const char* func, const char* op) const {
-    VIVID_LOG(kEntry, "%s: ** [INFO] [Entry_Flag] [HDRVivid] [ %s ] **\n", func, op);
-}
-
 CPQHDRVIVIDFW::~CPQHDRVIVIDFW() {
     delete pPQLoggingMechanism;
     delete[] log_tag;
@@ -87,7 +81,7 @@ void CPQHDRVIVIDFW::initReg() {
 }
 
 void CPQHDRVIVIDFW::initHDRVividRegEntry() {
-    entryLine(__func__, "initHDRVividRegEntry");
+    log_entry(log_state_list, __func__, "initHDRVividRegEntry");
     for (HDRVIVID_FWReg& e : iHDRVividRegEntry) e = HDRVIVID_FWReg{300, 300, 2048, 2048};
 }
 
@@ -98,7 +92,7 @@ void CPQHDRVIVIDFW::onInitPlatform(char* name) {
 }
 
 void CPQHDRVIVIDFW::initDynamicMetadata(__HDRVIVID_Dynamic_MetaData__* meta) {
-    entryLine(__func__, "initDynamicMetadata");
+    log_entry(log_state_list, __func__, "initDynamicMetadata");
     __HDRVIVID_Dynamic_MetaData__& m = *meta;
     m.country_code = 38;
     m.terminal_provider_code = 4;
@@ -115,9 +109,9 @@ void CPQHDRVIVIDFW::initDynamicMetadata(__HDRVIVID_Dynamic_MetaData__* meta) {
     m.Base_flag[0] = 1;
     m.Base_flag[1] = m.Base_flag[2] = m.Base_flag[3] = 0;
     const uint32_t set0[10] = {7733, 24, 727, 0, 10, 1, 1, 1, 1, 4};
-    uint32_t* params[10] = {m.Base_param_m_p, m.Base_param_m_m, m.Base_param_m_a,
-                            m.Base_param_m_b, m.Base_param_m_n, m.Base_param_K1,
-                            m.Base_param_K2,  m.Base_param_K3,  m.base_param_Delta_mode,
+    uint32_t* params[10] = {m.Base_param_m_p,  m.Base_param_m_m, m.Base_param_m_a,
+                            m.Base_param_m_b,  m.Base_param_m_n, m.Base_param_K1,
+                            m.Base_param_K2,   m.Base_param_K3,  m.base_param_Delta_mode,
                             m.base_param_Delta};
     for (int k = 0; k < 10; ++k) {
         params[k][0] = set0[k];
@@ -143,7 +137,7 @@ void CPQHDRVIVIDFW::initDynamicMetadata(__HDRVIVID_Dynamic_MetaData__* meta) {
 
 void CPQHDRVIVIDFW::parse_dynamic_metadata(__HDRVIVID_Dynamic_MetaData__* raw,
                                            __HDRVIVID_Dynamic_MetaData_Parsed__* parsed) {
-    entryLine(__func__, "parse_dynamic_metadata");
+    log_entry(log_state_list, __func__, "parse_dynamic_metadata");
     constexpr int kWords = 106;
     uint32_t w[kWords];
     double p[kWords];
@@ -181,7 +175,7 @@ void CPQHDRVIVIDFW::parse_dynamic_metadata(__HDRVIVID_Dynamic_MetaData__* raw,
 
 void CPQHDRVIVIDFW::onInitCommon(__HDRVIVID_Dynamic_MetaData__* meta, DHDRINPUT* in,
                                  DHDROUTPUT* /*out*/) {
-    entryLine(__func__, "onInitCommon");
+    log_entry(log_state_list, __func__, "onInitCommon");
     std::memcpy(pHDRVIVID_Dynamic_MetaData, meta, sizeof(__HDRVIVID_Dynamic_MetaData__));
     *pHDRVIVID_FWReg = HDRVIVID_FWReg{300, 300, 2048, 2048};
     HDR2SDR_STMDInfo = in->HDR2SDR_STMDInfo;
@@ -192,21 +186,21 @@ void CPQHDRVIVIDFW::onInitCommon(__HDRVIVID_Dynamic_MetaData__* meta, DHDRINPUT*
     VIVID_LOG(kMemberVariable, "%s: ** max_display_luminance, output_luminance_norm: %d, %d **\n",
               __func__, static_cast<int>(r.max_display_luminance),
               static_cast<int>(r.output_luminance_norm));
-    VIVID_LOG(kMemberVariable,
-              "%s: ** global_gain_numerator, global_gain_denominator: %d, %d **\n", __func__,
-              static_cast<int>(r.global_gain_numerator),
+    VIVID_LOG(kMemberVariable, "%s: ** global_gain_numerator, global_gain_denominator: %d, %d **\n",
+              __func__, static_cast<int>(r.global_gain_numerator),
               static_cast<int>(r.global_gain_denominator));
-    VIVID_LOG(kMemberVariable, "%s: ** MaxDisplayMasteringLuminance, masterDisplaySet: %d, %lf **\n",
-              __func__, static_cast<int>(HDR2SDR_STMDInfo.u4MaxDisplayMasteringLuminance),
-              masterDisplaySet);
+    VIVID_LOG(kMemberVariable,
+              "%s: ** MaxDisplayMasteringLuminance, masterDisplaySet: %d, %lf **\n", __func__,
+              static_cast<int>(HDR2SDR_STMDInfo.u4MaxDisplayMasteringLuminance), masterDisplaySet);
 }
 
 void CPQHDRVIVIDFW::logMechanism() {
-    entryLine(__func__, "logMechanism");
+    log_entry(log_state_list, __func__, "logMechanism");
     // Without a log-level service the levels stay as they are.
-    if (pPQLoggingMechanism != nullptr) pPQLoggingMechanism->logStateUpdate(log_tag, log_state_list);
+    if (pPQLoggingMechanism != nullptr)
+        pPQLoggingMechanism->logStateUpdate(log_tag, log_state_list);
 
-    if (logOn(kEntry)) {
+    if (log_on(log_state_list, kEntry)) {
         VIVID_LOG(kEntry, "%s: ** LogStateUpdate **", __func__);
         for (int i = 0; i < kCategoryCount; ++i) {
             const char* name = log_tag != nullptr ? log_tag[i] : nullptr;
@@ -214,10 +208,10 @@ void CPQHDRVIVIDFW::logMechanism() {
                       name != nullptr ? name : "(null)", log_state_list[i]);
         }
     }
-    if (logOn(kOutputInput)) {
+    if (log_on(log_state_list, kOutputInput)) {
         for (int i = 0; i < kCategoryCount; ++i)
-            VIVID_LOG(kOutputInput, "%s: log_state_list[%s] = %d\n", __func__,
-                      kCategoryNames[i], log_state_list[i]);
+            VIVID_LOG(kOutputInput, "%s: log_state_list[%s] = %d\n", __func__, kCategoryNames[i],
+                      log_state_list[i]);
         VIVID_LOG(kOutputInput, "%s: ANDROID_LOG_WARN = %d\n", __func__, ANDROID_LOG_WARN);
         VIVID_LOG(kOutputInput, "%s: ANDROID_LOG_INFO = %d\n", __func__, ANDROID_LOG_INFO);
         VIVID_LOG(kOutputInput, "%s: ANDROID_LOG_DEBUG = %d\n", __func__, ANDROID_LOG_DEBUG);
@@ -227,91 +221,107 @@ void CPQHDRVIVIDFW::logMechanism() {
 }
 
 void CPQHDRVIVIDFW::setHDRVIVID_FWMemberVariable(HDRFWMemberVariable* mv) {
-    entryLine(__func__, "setHDRVIVID_FWMemberVariable");
+    log_entry(log_state_list, __func__, "setHDRVIVID_FWMemberVariable");
     std::memcpy(pHDRVIVID_FWMV, mv, sizeof(HDRFWMemberVariable));
 }
 
 void CPQHDRVIVIDFW::Application_Selector(APPLICATION_E /*app*/,
                                          __HDRVIVID_Dynamic_MetaData__* /*meta*/, int* sel) {
-    entryLine(__func__, "Application_Selector");
+    log_entry(log_state_list, __func__, "Application_Selector");
     custParamMapping(sel);
 }
 
-void CPQHDRVIVIDFW::custParamMapping(int* /*sel*/) { entryLine(__func__, "custParamMapping"); }
+void CPQHDRVIVIDFW::custParamMapping(int* /*sel*/) {
+    log_entry(log_state_list, __func__, "custParamMapping");
+}
 
 void CPQHDRVIVIDFW::initHDRVIVIDShareMemory(HDRVIVID_FWFeedbackMemberVariable* /*fbmv*/) {
-    entryLine(__func__, "initHDRVIVIDShareMemory");
+    log_entry(log_state_list, __func__, "initHDRVIVIDShareMemory");
 }
 
-void CPQHDRVIVIDFW::logCurve(const char* func, const char* title, const CuvaCurve& c) const {
-    if (!logOn(kMemberVariable)) return;
-    VIVID_LOG(kMemberVariable, "%s: ** %s **\n", func, title);
-    VIVID_LOG(kMemberVariable, "%s: m_p, m_m, m_a, m_b, m_n: %lf, %lf, %lf, %lf, %lf\n", func,
-              c.m_p, c.m_m, c.m_a, c.m_b, c.m_n);
-    VIVID_LOG(kMemberVariable, "%s: K1, K2, K3: %lf, %lf, %lf\n", func, c.K1, c.K2, c.K3);
-    VIVID_LOG(kMemberVariable, "%s: curve_mintiao, TH1, TH2, TH3: %d, %lf, %lf, %lf\n", func,
-              c.curve_mintiao, c.TH1, c.TH2, c.TH3);
-    VIVID_LOG(kMemberVariable, "%s: md1, mc1, mb1, ma1: %lf, %lf, %lf, %lf\n", func, c.md1, c.mc1,
-              c.mb1, c.ma1);
-    VIVID_LOG(kMemberVariable, "%s: md2, mc2, mb2, ma2: %lf, %lf, %lf, %lf\n", func, c.md2, c.mc2,
-              c.mb2, c.ma2);
-    VIVID_LOG(kMemberVariable, "%s: DARKcurble_S1, DARKcurble_offset: %lf, %lf\n", func,
-              c.DARKcurble_S1, c.DARKcurble_offset);
-    VIVID_LOG(kMemberVariable,
-              "%s: curve_mintiao_high, TH1_HIGH, TH2_HIGH, TH3_HIGH: %d, %lf, %lf, %lf\n", func,
-              c.curve_mintiao_high, c.TH1_HIGH, c.TH2_HIGH, c.TH3_HIGH);
-    VIVID_LOG(kMemberVariable, "%s: md1_high, mc1_high, mb1_high, ma1_high: %lf, %lf, %lf, %lf\n",
-              func, c.md1_high, c.mc1_high, c.mb1_high, c.ma1_high);
-    VIVID_LOG(kMemberVariable, "%s: md2_high, mc2_high, mb2_high, ma2_high: %lf, %lf, %lf, %lf\n",
-              func, c.md2_high, c.mc2_high, c.mb2_high, c.ma2_high);
-    VIVID_LOG(kMemberVariable, "%s: high_area_flag, curve_adjust, m_p_T, m_a_T: %d, %lf, %lf, %lf\n",
-              func, c.high_area_flag, c.curve_adjust, c.m_p_T, c.m_a_T);
+namespace hdrvivid {
+
+void log_entry(const int32_t* levels, const char* func, const char* op) {
+    VIVID_LOG_AT(levels, kEntry, "%s: ** [INFO] [Entry_Flag] [HDRVivid] [ %s ] **\n", func, op);
 }
 
-void CPQHDRVIVIDFW::logMetadata(const char* func, const __HDRVIVID_Dynamic_MetaData__& m) const {
-    if (!logOn(kContentFrame)) return;
-    VIVID_LOG(kContentFrame,
-              "%s: country_code, terminal_provider_code, terminal_provider_oriented_code, "
-              "system_start_code: %u, %u, %u, %u\n",
-              func, m.country_code, m.terminal_provider_code, m.terminal_provider_oriented_code,
-              m.system_start_code);
-    VIVID_LOG(kContentFrame,
-              "%s: minimum_maxrgb, average_maxrgb, variance_maxrgb, maximum_maxrgb: %u, %u, %u, %u\n",
-              func, m.minimum_maxrgb, m.average_maxrgb, m.variance_maxrgb, m.maximum_maxrgb);
-    VIVID_LOG(kContentFrame,
-              "%s: tone_mapping_mode, tone_mapping_param_num, "
-              "targeted_system_display_maximum_luminance[0..1]: %u, %u, %u, %u\n",
-              func, m.tone_mapping_mode, m.tone_mapping_param_num,
-              m.targeted_system_display_maximum_luminance[0],
-              m.targeted_system_display_maximum_luminance[1]);
-    VIVID_LOG(kContentFrame, "%s: Base_flag[0..3]: %u, %u, %u, %u\n", func, m.Base_flag[0],
-              m.Base_flag[1], m.Base_flag[2], m.Base_flag[3]);
+void log_curve(const int32_t* levels, const char* func, const char* title, const CuvaCurve& c) {
+    if (!log_on(levels, kMemberVariable)) return;
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: ** %s **\n", func, title);
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: m_p, m_m, m_a, m_b, m_n: %lf, %lf, %lf, %lf, %lf\n",
+                 func, c.m_p, c.m_m, c.m_a, c.m_b, c.m_n);
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: K1, K2, K3: %lf, %lf, %lf\n", func, c.K1, c.K2,
+                 c.K3);
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: curve_mintiao, TH1, TH2, TH3: %d, %lf, %lf, %lf\n",
+                 func, c.curve_mintiao, c.TH1, c.TH2, c.TH3);
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: md1, mc1, mb1, ma1: %lf, %lf, %lf, %lf\n", func,
+                 c.md1, c.mc1, c.mb1, c.ma1);
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: md2, mc2, mb2, ma2: %lf, %lf, %lf, %lf\n", func,
+                 c.md2, c.mc2, c.mb2, c.ma2);
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: DARKcurble_S1, DARKcurble_offset: %lf, %lf\n", func,
+                 c.DARKcurble_S1, c.DARKcurble_offset);
+    VIVID_LOG_AT(levels, kMemberVariable,
+                 "%s: curve_mintiao_high, TH1_HIGH, TH2_HIGH, TH3_HIGH: %d, %lf, %lf, %lf\n", func,
+                 c.curve_mintiao_high, c.TH1_HIGH, c.TH2_HIGH, c.TH3_HIGH);
+    VIVID_LOG_AT(levels, kMemberVariable,
+                 "%s: md1_high, mc1_high, mb1_high, ma1_high: %lf, %lf, %lf, %lf\n", func,
+                 c.md1_high, c.mc1_high, c.mb1_high, c.ma1_high);
+    VIVID_LOG_AT(levels, kMemberVariable,
+                 "%s: md2_high, mc2_high, mb2_high, ma2_high: %lf, %lf, %lf, %lf\n", func,
+                 c.md2_high, c.mc2_high, c.mb2_high, c.ma2_high);
+    VIVID_LOG_AT(levels, kMemberVariable,
+                 "%s: high_area_flag, curve_adjust, m_p_T, m_a_T: %d, %lf, %lf, %lf\n", func,
+                 c.high_area_flag, c.curve_adjust, c.m_p_T, c.m_a_T);
+}
+
+void log_metadata(const int32_t* levels, const char* func, const __HDRVIVID_Dynamic_MetaData__& m) {
+    if (!log_on(levels, kContentFrame)) return;
+    VIVID_LOG_AT(levels, kContentFrame,
+                 "%s: country_code, terminal_provider_code, terminal_provider_oriented_code, "
+                 "system_start_code: %u, %u, %u, %u\n",
+                 func, m.country_code, m.terminal_provider_code, m.terminal_provider_oriented_code,
+                 m.system_start_code);
+    VIVID_LOG_AT(
+        levels, kContentFrame,
+        "%s: minimum_maxrgb, average_maxrgb, variance_maxrgb, maximum_maxrgb: %u, %u, %u, %u\n",
+        func, m.minimum_maxrgb, m.average_maxrgb, m.variance_maxrgb, m.maximum_maxrgb);
+    VIVID_LOG_AT(levels, kContentFrame,
+                 "%s: tone_mapping_mode, tone_mapping_param_num, "
+                 "targeted_system_display_maximum_luminance[0..1]: %u, %u, %u, %u\n",
+                 func, m.tone_mapping_mode, m.tone_mapping_param_num,
+                 m.targeted_system_display_maximum_luminance[0],
+                 m.targeted_system_display_maximum_luminance[1]);
+    VIVID_LOG_AT(levels, kContentFrame, "%s: Base_flag[0..3]: %u, %u, %u, %u\n", func,
+                 m.Base_flag[0], m.Base_flag[1], m.Base_flag[2], m.Base_flag[3]);
     for (int i = 0; i < 2; ++i) {
-        VIVID_LOG(kContentFrame,
-                  "%s: [%d] Base_param_m_p, m_m, m_a, m_b, m_n, K1, K2, K3: "
-                  "%u, %u, %u, %u, %u, %u, %u, %u\n",
-                  func, i, m.Base_param_m_p[i], m.Base_param_m_m[i], m.Base_param_m_a[i],
-                  m.Base_param_m_b[i], m.Base_param_m_n[i], m.Base_param_K1[i],
-                  m.Base_param_K2[i], m.Base_param_K3[i]);
-        VIVID_LOG(kContentFrame,
-                  "%s: [%d] base_param_Delta_mode, base_param_Delta, P3Spline_flag, "
-                  "P3Spline_num: %u, %u, %u, %u\n",
-                  func, i, m.base_param_Delta_mode[i], m.base_param_Delta[i], m.P3Spline_flag[i],
-                  m.P3Spline_num[i]);
+        VIVID_LOG_AT(levels, kContentFrame,
+                     "%s: [%d] Base_param_m_p, m_m, m_a, m_b, m_n, K1, K2, K3: "
+                     "%u, %u, %u, %u, %u, %u, %u, %u\n",
+                     func, i, m.Base_param_m_p[i], m.Base_param_m_m[i], m.Base_param_m_a[i],
+                     m.Base_param_m_b[i], m.Base_param_m_n[i], m.Base_param_K1[i],
+                     m.Base_param_K2[i], m.Base_param_K3[i]);
+        VIVID_LOG_AT(levels, kContentFrame,
+                     "%s: [%d] base_param_Delta_mode, base_param_Delta, P3Spline_flag, "
+                     "P3Spline_num: %u, %u, %u, %u\n",
+                     func, i, m.base_param_Delta_mode[i], m.base_param_Delta[i], m.P3Spline_flag[i],
+                     m.P3Spline_num[i]);
         for (int j = 0; j < 4; ++j)
-            VIVID_LOG(kContentFrame,
-                      "%s: [%d][%d] P3Spline_TH_mode, P3Spline_TH_MB, P3Spline_TH[0..2], "
-                      "P3Spline_Strength: %u, %u, %u, %u, %u, %u\n",
-                      func, i, j, m.P3Spline_TH_mode[i][j], m.P3Spline_TH_MB[i][j],
-                      m.P3Spline_TH[i][j][0], m.P3Spline_TH[i][j][1], m.P3Spline_TH[i][j][2],
-                      m.P3Spline_Strength[i][j]);
+            VIVID_LOG_AT(levels, kContentFrame,
+                         "%s: [%d][%d] P3Spline_TH_mode, P3Spline_TH_MB, P3Spline_TH[0..2], "
+                         "P3Spline_Strength: %u, %u, %u, %u, %u, %u\n",
+                         func, i, j, m.P3Spline_TH_mode[i][j], m.P3Spline_TH_MB[i][j],
+                         m.P3Spline_TH[i][j][0], m.P3Spline_TH[i][j][1], m.P3Spline_TH[i][j][2],
+                         m.P3Spline_Strength[i][j]);
     }
-    VIVID_LOG(kContentFrame, "%s: color_saturation_mapping_flag, color_saturation_num: %u, %u\n",
-              func, m.color_saturation_mapping_flag, m.color_saturation_num);
+    VIVID_LOG_AT(levels, kContentFrame,
+                 "%s: color_saturation_mapping_flag, color_saturation_num: %u, %u\n", func,
+                 m.color_saturation_mapping_flag, m.color_saturation_num);
     const uint32_t* g = m.color_saturation_gain;
-    VIVID_LOG(kContentFrame,
-              "%s: color_saturation_gain[0..15]: %u, %u, %u, %u, %u, %u, %u, %u, "
-              "%u, %u, %u, %u, %u, %u, %u, %u\n",
-              func, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11],
-              g[12], g[13], g[14], g[15]);
+    VIVID_LOG_AT(levels, kContentFrame,
+                 "%s: color_saturation_gain[0..15]: %u, %u, %u, %u, %u, %u, %u, %u, "
+                 "%u, %u, %u, %u, %u, %u, %u, %u\n",
+                 func, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11],
+                 g[12], g[13], g[14], g[15]);
 }
+
+}  // namespace hdrvivid

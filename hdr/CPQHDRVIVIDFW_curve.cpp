@@ -42,8 +42,8 @@ double base_slope(const Base& b, double x) {
 // Two cubics through (x1, y1), (x2, y2), (x3, y3) with slopes s1 at x1 and
 // s3 at x3, continuous in value, slope and curvature at x2. out receives
 // (cubic, quadratic, linear, constant) of segment 1 and then of segment 2.
-void two_segment_cubic(double x1, double x2, double x3, double y1, double y2, double y3,
-                       double s1, double s3, double* const out[8]) {
+void two_segment_cubic(double x1, double x2, double x3, double y1, double y2, double y3, double s1,
+                       double s3, double* const out[8]) {
     const double h1 = x2 - x1;
     const double h2 = x3 - x2;
     const double m2 = (3.0 * h2 * h2 * (y2 - y1) + 3.0 * h1 * h1 * (y3 - y2) - s1 * h1 * h2 * h2 -
@@ -99,23 +99,22 @@ bool mode_clamps(unsigned d) { return d > 6 || (d != 2 && d != 3 && d != 6); }
 }  // namespace
 
 int CPQHDRVIVIDFW::InitCUVAParams(double maxDisplayLuminance,
-                                  __HDRVIVID_Dynamic_MetaData__ const* meta,
-                                  double MasterDisplay) {
+                                  __HDRVIVID_Dynamic_MetaData__ const* meta, double MasterDisplay) {
     std::memcpy(&HDRVividMetadata, meta, sizeof(HDRVividMetadata));
     const double maxDisplay = to_single(PQ_encode(maxDisplayLuminance));
 
-    entryLine(__func__, "InitCUVAParams");
+    log_entry(log_state_list, __func__, "InitCUVAParams");
     VIVID_LOG(kInputFWReg, "%s: ** [INFO] [Input_FWReg] [HDRVivid] [ InitCUVAParams ] **\n",
               __func__);
     VIVID_LOG(kInputFWReg, "%s: MasterDisplay, MaxDisplay, MinDisplay: %lf, %lf, %lf **\n",
               __func__, MasterDisplay, maxDisplay, 0.0);
-    logMetadata(__func__, *meta);
+    log_metadata(log_state_list, __func__, *meta);
 
     CuvaCurve curve;
     std::memset(&curve, 0, sizeof(curve));
     getCuvaBaseParameter(meta, MasterDisplay, maxDisplay, 0.0, &curve, &m_maxEtemp,
                          &m_inputMaxEtemp);
-    logCurve(__func__, "Base Curve Parameter", curve);
+    log_curve(log_state_list, __func__, "Base Curve Parameter", curve);
     cuva_hdr_get_3spline(meta, m_maxEtemp, m_inputMaxEtemp, &curve);
 
     m_p = curve.m_p;
@@ -150,7 +149,7 @@ int CPQHDRVIVIDFW::InitCUVAParams(double maxDisplayLuminance,
     RML_linear = std::max(TML_linear, to_single(PQ_decode(MasterDisplay)));
     if (TML > MasterDisplay) RML = TML;
 
-    logCurve(__func__, "3 Spline Curve Parameter", curve);
+    log_curve(log_state_list, __func__, "3 Spline Curve Parameter", curve);
     VIVID_LOG(kMemberVariable, "%s: TML, TML_linear: %lf, %lf", __func__, TML, TML_linear);
     VIVID_LOG(kMemberVariable, "%s: RML, RML_linear: %lf, %lf", __func__, RML, RML_linear);
     return 1;
@@ -158,9 +157,9 @@ int CPQHDRVIVIDFW::InitCUVAParams(double maxDisplayLuminance,
 
 double CPQHDRVIVIDFW::getCuvaBaseParameter(__HDRVIVID_Dynamic_MetaData__ const* meta,
                                            double MasterDisplay, double maxDisplay,
-                                           double minDisplay, CuvaCurve* curve,
-                                           double* outDisplay, double* outSource) {
-    entryLine(__func__, "getCuvaBaseParameter");
+                                           double minDisplay, CuvaCurve* curve, double* outDisplay,
+                                           double* outSource) {
+    log_entry(log_state_list, __func__, "getCuvaBaseParameter");
     const __HDRVIVID_Dynamic_MetaData__& m = *meta;
     CuvaCurve& c = *curve;
 
@@ -262,13 +261,13 @@ double CPQHDRVIVIDFW::getCuvaBaseParameter(__HDRVIVID_Dynamic_MetaData__ const* 
 }
 
 double CPQHDRVIVIDFW::getCuvaBaseParameterAdjust(CuvaCurve* curve) {
-    entryLine(__func__, "getCuvaBaseParameterAdjust");
+    log_entry(log_state_list, __func__, "getCuvaBaseParameterAdjust");
     limit_m_a(*curve);
     return curve->curve_adjust;
 }
 
 void CPQHDRVIVIDFW::AdjustCuvaParameter(double a, double b, CuvaCurve* curve) {
-    entryLine(__func__, "AdjustCuvaParameter");
+    log_entry(log_state_list, __func__, "AdjustCuvaParameter");
     CuvaCurve& c = *curve;
     if (c.curve_adjust == 0.0 || !(c.m_m >= 2.35 && c.m_m <= 2.45) ||
         !(c.m_n >= 0.95 && c.m_n <= 1.05))
@@ -293,15 +292,14 @@ void CPQHDRVIVIDFW::AdjustCuvaParameter(double a, double b, CuvaCurve* curve) {
     c.m_b = c.m_b * (1.0 - w);
 }
 
-double CPQHDRVIVIDFW::low_area_spline(double, double avg, double p_m_p, double p_m_m,
-                                      double p_m_a, double p_m_b, double p_m_n, double p_K1,
-                                      double p_K2, double p_K3, double, double* knots, double,
-                                      double, double* p_md1, double* p_mc1, double* p_mb1,
-                                      double* p_ma1, double* p_md2, double* p_mc2, double* p_mb2,
-                                      double* p_ma2, double* p_S1, double* p_offset,
-                                      int* p_mintiao, double*, unsigned deltaMode,
-                                      unsigned baseFlag) {
-    entryLine(__func__, "low_area_spline");
+double CPQHDRVIVIDFW::low_area_spline(double, double avg, double p_m_p, double p_m_m, double p_m_a,
+                                      double p_m_b, double p_m_n, double p_K1, double p_K2,
+                                      double p_K3, double, double* knots, double, double,
+                                      double* p_md1, double* p_mc1, double* p_mb1, double* p_ma1,
+                                      double* p_md2, double* p_mc2, double* p_mb2, double* p_ma2,
+                                      double* p_S1, double* p_offset, int* p_mintiao, double*,
+                                      unsigned deltaMode, unsigned baseFlag) {
+    log_entry(log_state_list, __func__, "low_area_spline");
     const Base b{p_m_p, p_m_m, p_m_a, p_m_b, p_m_n, p_K1, p_K2, p_K3};
 
     double k;
@@ -345,10 +343,10 @@ double CPQHDRVIVIDFW::spline_area_spec(double, double, double p_m_p, double p_m_
                                        double* p_m_b, double p_m_n, double p_K1, double p_K2,
                                        double p_K3, double slope, double* knots, double strength,
                                        double, double* p_md1, double* p_mc1, double* p_mb1,
-                                       double* p_ma1, double* p_md2, double* p_mc2,
-                                       double* p_mb2, double* p_ma2, double* p_S1,
-                                       double* p_offset, int* p_mintiao, unsigned deltaMode) {
-    entryLine(__func__, "spline_area_spec");
+                                       double* p_ma1, double* p_md2, double* p_mc2, double* p_mb2,
+                                       double* p_ma2, double* p_S1, double* p_offset,
+                                       int* p_mintiao, unsigned deltaMode) {
+    log_entry(log_state_list, __func__, "spline_area_spec");
     const bool clamps = mode_clamps(deltaMode);
     const double x1 = knots[0], x2 = knots[1], x3 = knots[2];
     Base b{p_m_p, p_m_m, p_m_a, *p_m_b, p_m_n, p_K1, p_K2, p_K3};
@@ -370,16 +368,15 @@ double CPQHDRVIVIDFW::spline_area_spec(double, double, double p_m_p, double p_m_
     return 1.0;
 }
 
-double CPQHDRVIVIDFW::spline_higharea_spec(double, double, double p_m_p, double p_m_m,
-                                           double p_m_a, double p_m_b, double p_m_n, double p_K1,
-                                           double p_K2, double p_K3, int mode, double slope,
-                                           double* knots, double strength, double maxDisplay,
-                                           double* p_md1, double* p_mc1, double* p_mb1,
-                                           double* p_ma1, double* p_md2, double* p_mc2,
-                                           double* p_mb2, double* p_ma2, double*,
-                                           int* p_mintiao_high, double target,
-                                           unsigned deltaMode) {
-    entryLine(__func__, "spline_higharea_spec");
+double CPQHDRVIVIDFW::spline_higharea_spec(double, double, double p_m_p, double p_m_m, double p_m_a,
+                                           double p_m_b, double p_m_n, double p_K1, double p_K2,
+                                           double p_K3, int mode, double slope, double* knots,
+                                           double strength, double maxDisplay, double* p_md1,
+                                           double* p_mc1, double* p_mb1, double* p_ma1,
+                                           double* p_md2, double* p_mc2, double* p_mb2,
+                                           double* p_ma2, double*, int* p_mintiao_high,
+                                           double target, unsigned deltaMode) {
+    log_entry(log_state_list, __func__, "spline_higharea_spec");
     const bool clamps = mode_clamps(deltaMode);
     const Base b{p_m_p, p_m_m, p_m_a, p_m_b, p_m_n, p_K1, p_K2, p_K3};
     const double x1 = knots[0];
@@ -426,7 +423,7 @@ double CPQHDRVIVIDFW::spline_higharea_spec(double, double, double p_m_p, double 
 
 void CPQHDRVIVIDFW::cuva_hdr_get_3spline(__HDRVIVID_Dynamic_MetaData__ const* meta,
                                          double maxDisplay, double sourceMax, CuvaCurve* curve) {
-    entryLine(__func__, "cuva_hdr_get_3spline");
+    log_entry(log_state_list, __func__, "cuva_hdr_get_3spline");
     const __HDRVIVID_Dynamic_MetaData__& m = *meta;
     CuvaCurve& c = *curve;
 
@@ -487,8 +484,8 @@ void CPQHDRVIVIDFW::cuva_hdr_get_3spline(__HDRVIVID_Dynamic_MetaData__ const* me
             }
             spline_higharea_spec(0.0, 0.0, c.m_p, c.m_m, c.m_a, c.m_b, c.m_n, c.K1, c.K2, c.K3,
                                  static_cast<int>(mode), slope, knots, strength, maxDisplay,
-                                 &c.md1_high, &c.mc1_high, &c.mb1_high, &c.ma1_high,
-                                 &c.md2_high, &c.mc2_high, &c.mb2_high, &c.ma2_high, nullptr,
+                                 &c.md1_high, &c.mc1_high, &c.mb1_high, &c.ma1_high, &c.md2_high,
+                                 &c.mc2_high, &c.mb2_high, &c.ma2_high, nullptr,
                                  &c.curve_mintiao_high, target, m.base_param_Delta_mode[0]);
             c.TH1_HIGH = knots[0];
             c.TH2_HIGH = knots[1];
@@ -514,8 +511,8 @@ void CPQHDRVIVIDFW::cuva_hdr_get_3spline(__HDRVIVID_Dynamic_MetaData__ const* me
         c.m_b = copy.m_b;
         spline_area_spec(0.0, 0.0, c.m_p, c.m_m, c.m_a, &c.m_b, c.m_n, c.K1, c.K2, c.K3, slope,
                          knots, strength, 0.0, &c.md1, &c.mc1, &c.mb1, &c.ma1, &c.md2, &c.mc2,
-                         &c.mb2, &c.ma2, &c.DARKcurble_S1, &c.DARKcurble_offset,
-                         &c.curve_mintiao, m.base_param_Delta_mode[0]);
+                         &c.mb2, &c.ma2, &c.DARKcurble_S1, &c.DARKcurble_offset, &c.curve_mintiao,
+                         m.base_param_Delta_mode[0]);
         c.TH1 = knots[0];
         c.TH2 = knots[1];
         c.TH3 = knots[2];

@@ -19,14 +19,16 @@ double segment(double d, double c, double b, double a, double t) {
 
 }  // namespace
 
-void CPQHDRVIVIDFW::onCalculate(DHDRINPUT* in, DHDROUTPUT* out,
-                                __HDRVIVID_Dynamic_MetaData__* meta, HDRVIVID_FWReg* /*reg*/,
+void CPQHDRVIVIDFW::onCalculate(DHDRINPUT* in, DHDROUTPUT* out, __HDRVIVID_Dynamic_MetaData__* meta,
+                                HDRVIVID_FWReg* /*reg*/,
                                 HDRVIVID_FWFeedbackMemberVariable* /*fbmv*/) {
     logMechanism();
     if (meta == nullptr || out == nullptr || pHDRVIVID_FWReg == nullptr) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: [WARNING] null %s pointer, frame ignored", __func__,
-                            meta == nullptr ? "metadata" : out == nullptr ? "output" : "tuning");
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [WARNING] null %s pointer, frame ignored",
+                            __func__,
+                            meta == nullptr  ? "metadata"
+                            : out == nullptr ? "output"
+                                             : "tuning");
         return;
     }
     calculateCUVACurve(in, out, meta);
@@ -36,21 +38,20 @@ void CPQHDRVIVIDFW::onCalculate(DHDRINPUT* in, DHDROUTPUT* out,
 
 int CPQHDRVIVIDFW::calculateCUVACurve(DHDRINPUT const* /*in*/, DHDROUTPUT* /*out*/,
                                       __HDRVIVID_Dynamic_MetaData__ const* meta) {
-    entryLine(__func__, "calculateCUVACurve");
+    log_entry(log_state_list, __func__, "calculateCUVACurve");
     const HDRVIVID_FWReg& r = *pHDRVIVID_FWReg;
     VIVID_LOG(kMemberVariable, "%s: ** max_display_luminance, output_luminance_norm: %d, %d **\n",
               __func__, static_cast<int>(r.max_display_luminance),
               static_cast<int>(r.output_luminance_norm));
-    VIVID_LOG(kMemberVariable,
-              "%s: ** global_gain_numerator, global_gain_denominator: %d, %d **\n", __func__,
-              static_cast<int>(r.global_gain_numerator),
+    VIVID_LOG(kMemberVariable, "%s: ** global_gain_numerator, global_gain_denominator: %d, %d **\n",
+              __func__, static_cast<int>(r.global_gain_numerator),
               static_cast<int>(r.global_gain_denominator));
     VIVID_LOG(kMemberVariable, "%s: ** masterDisplaySet: %lf **\n", __func__, masterDisplaySet);
     return InitCUVAParams(static_cast<double>(r.max_display_luminance), meta, masterDisplaySet);
 }
 
 void CPQHDRVIVIDFW::calculateToneMappingParams(DHDRINPUT const* /*in*/, DHDROUTPUT* out) {
-    entryLine(__func__, "calculateToneMappingParams");
+    log_entry(log_state_list, __func__, "calculateToneMappingParams");
     out->reg_p1 = 15;
     out->reg_p2 = 200;
     out->reg_p3 = 900;
@@ -74,12 +75,11 @@ void CPQHDRVIVIDFW::calculateToneMappingParams(DHDRINPUT const* /*in*/, DHDROUTP
                         static_cast<float>(r.global_gain_denominator);
         gain = vt::sat_cast<int32_t>(q * 4096.0f);
     }
-    uint32_t* const slopes[] = {&out->reg_slope0,  &out->reg_slope1,  &out->reg_slope2,
-                                &out->reg_slope3,  &out->reg_slope4,  &out->reg_slope5,
-                                &out->reg_slope6,  &out->reg_slope7,  &out->reg_slope8,
-                                &out->reg_slope9,  &out->reg_slope10, &out->reg_slope11,
-                                &out->reg_slope12, &out->reg_slope13, &out->reg_slope14,
-                                &out->reg_slope15};
+    uint32_t* const slopes[] = {
+        &out->reg_slope0,  &out->reg_slope1,  &out->reg_slope2,  &out->reg_slope3,
+        &out->reg_slope4,  &out->reg_slope5,  &out->reg_slope6,  &out->reg_slope7,
+        &out->reg_slope8,  &out->reg_slope9,  &out->reg_slope10, &out->reg_slope11,
+        &out->reg_slope12, &out->reg_slope13, &out->reg_slope14, &out->reg_slope15};
     for (uint32_t* s : slopes) *s = static_cast<uint32_t>(gain);
 
     VIVID_LOG(kMemberVariable,
@@ -127,7 +127,7 @@ double CPQHDRVIVIDFW::calc_curve(double E, CuvaCurve* curve) {
 }
 
 void CPQHDRVIVIDFW::calculateLuminanceGainParams(DHDRINPUT const* /*in*/, DHDROUTPUT* out) {
-    entryLine(__func__, "process");
+    log_entry(log_state_list, __func__, "process");
 
     CuvaCurve curve{};
     curve.m_p = m_p, curve.m_m = m_m, curve.m_a = m_a, curve.m_b = m_b, curve.m_n = m_n;
@@ -168,14 +168,15 @@ void CPQHDRVIVIDFW::calculateLuminanceGainParams(DHDRINPUT const* /*in*/, DHDROU
         out->GainCurve[i] = vt::sat_cast<uint32_t>(gain * factor * 65535.0);
     }
 
-    if (!logOn(kGainCurve)) return;
+    if (!log_on(log_state_list, kGainCurve)) return;
     VIVID_LOG(kGainCurve, "%s: ** [INFO] [Output_Gain_Curve] [HDRVivid] [ process ] **\n",
               __func__);
     char line[kGainValuesPerLine * 13 + 96];
     for (int first = 0; first < kGainEntries; first += kGainValuesPerLine) {
-        int n = std::snprintf(line, sizeof(line),
-                              "[INFO] [Final_Output] HDRVIVIDOUTPUT output->GainCurve[%d~%d] = ",
-                              first, first + kGainValuesPerLine - 1);
+        int n =
+            std::snprintf(line, sizeof(line),
+                          "[INFO] [Final_Output] HDRVIVIDOUTPUT output->GainCurve[%d~%d] = ", first,
+                          first + kGainValuesPerLine - 1);
         for (int i = first; i < first + kGainValuesPerLine && i < kGainEntries; ++i)
             n += std::snprintf(line + n, sizeof(line) - static_cast<size_t>(n),
                                i == first ? "%d" : ", %d", static_cast<int>(out->GainCurve[i]));

@@ -23,10 +23,14 @@ using vt_test::Cust;
 
 const char kTag[] = "PQ_HDRVivid";
 const char* const kNames[8] = {
-    "HDRVividEntryFlag",        "HDRVividInputHDRVIVIDFWReg",
-    "HDRVividInputFirewareMemberVariable", "HDRVividOutputHDRVIVIDINPUT",
-    "HDRVividOutputHDRVIVIDOUTPUT", "HDRVividOutputGainCurve",
-    "HDRVividContentFrame",     "HDRVividContentStream",
+    "HDRVividEntryFlag",
+    "HDRVividInputHDRVIVIDFWReg",
+    "HDRVividInputFirewareMemberVariable",
+    "HDRVividOutputHDRVIVIDINPUT",
+    "HDRVividOutputHDRVIVIDOUTPUT",
+    "HDRVividOutputGainCurve",
+    "HDRVividContentFrame",
+    "HDRVividContentStream",
 };
 
 uint32_t word(const __HDRVIVID_Dynamic_MetaData__& m, int k) {
@@ -111,10 +115,10 @@ TEST(HdrVividMetadata, DefaultsFillWords0To101Only) {
     h.o->initDynamicMetadata(&m);
     // Non-zero defaults by word; every other word up to 101 is 0.
     const std::vector<std::pair<int, uint32_t>> nonzero = {
-        {0, 38},  {1, 4},   {2, 5},  {3, 1},    {5, 2299}, {6, 2895}, {7, 3750}, {8, 1},
-        {9, 1},   {10, 2770}, {11, 2080}, {12, 1}, {16, 7733}, {18, 24}, {20, 727}, {24, 10},
-        {26, 1},  {28, 1},  {30, 1}, {32, 1},   {34, 4},   {37, 1},   {39, 1},   {44, 1},
-        {84, 127}, {88, 1}, {89, 2}, {90, 38},  {91, 25}};
+        {0, 38},   {1, 4},     {2, 5},     {3, 1},   {5, 2299},  {6, 2895}, {7, 3750}, {8, 1},
+        {9, 1},    {10, 2770}, {11, 2080}, {12, 1},  {16, 7733}, {18, 24},  {20, 727}, {24, 10},
+        {26, 1},   {28, 1},    {30, 1},    {32, 1},  {34, 4},    {37, 1},   {39, 1},   {44, 1},
+        {84, 127}, {88, 1},    {89, 2},    {90, 38}, {91, 25}};
     uint32_t expect[102] = {};
     for (const auto& e : nonzero) expect[e.first] = e.second;
     for (int k = 0; k < 102; ++k) EXPECT_EQ(word(m, k), expect[k]) << "word " << k;
@@ -131,16 +135,16 @@ TEST(HdrVividMetadata, ParserConversions) {
         uint32_t modeCode;
     };
     const Case cases[] = {
-        {38, 0, 1.0, -1, 0},                // P3Spline_num code 0
-        {10, 2080, 2080.0, -1, 0},          // targeted maximum, special code
+        {38, 0, 1.0, -1, 0},        // P3Spline_num code 0
+        {10, 2080, 2080.0, -1, 0},  // targeted maximum, special code
         {10, 2081, 2081 / 4095.0, -1, 0},
-        {80, 0, 0.0, -1, 0},                // strength
+        {80, 0, 0.0, -1, 0},  // strength
         {80, 127, 0.0, -1, 0},
         {80, 1, -126 / 127.0, -1, 0},
         {84, 254, 1.0, -1, 0},
-        {48, 255, 1.0, 40, 0},              // mode-0 slope code
-        {53, 255, 1.1, 45, 1},              // mode-1 slope code
-        {90, 38, 0.0, -1, 0},               // colour saturation gain
+        {48, 255, 1.0, 40, 0},  // mode-0 slope code
+        {53, 255, 1.1, 45, 1},  // mode-1 slope code
+        {90, 38, 0.0, -1, 0},   // colour saturation gain
         {105, 200, 1.0, -1, 0},
         {16, 1638, 1.0, -1, 0},
         {20, 1023, 1.0, -1, 0},
@@ -158,7 +162,8 @@ TEST(HdrVividMetadata, ParserConversions) {
         __HDRVIVID_Dynamic_MetaData_Parsed__ p;
         std::memset(&p, 0, sizeof(p));
         h.o->parse_dynamic_metadata(&raw, &p);
-        EXPECT_DOUBLE_EQ(parsed_word(p, c.word), c.value) << "word " << c.word << " code " << c.code;
+        EXPECT_DOUBLE_EQ(parsed_word(p, c.word), c.value)
+            << "word " << c.word << " code " << c.code;
     }
 
     // Entries 2 and 3 of each set are not converted.
@@ -261,11 +266,9 @@ TEST(HdrVividRegisters, KneesAndGlobalGainSlopes) {
         uint32_t slope;
     };
     const Case cases[] = {
-        {2048, 2048, 4096},
-        {3, 2, 6144},
-        {1, 3, 1365},
-        {0xFFFFFFFFu, 1, 0x7FFFFFFFu},  // saturates, never wraps
-        {5, 0, 0},                      // a divisor of 0 yields 0
+        {2048, 2048, 4096}, {3, 2, 6144},
+        {1, 3, 1365},       {0xFFFFFFFFu, 1, 0x7FFFFFFFu},  // saturates, never wraps
+        {5, 0, 0},                                          // a divisor of 0 yields 0
     };
     for (const Case& c : cases) {
         Host h;
@@ -274,21 +277,19 @@ TEST(HdrVividRegisters, KneesAndGlobalGainSlopes) {
         vt_test::LogCapture log;
         h.frame();
         const DHDROUTPUT& out = *h.out;
-        const uint32_t slopes[16] = {out.reg_slope0,  out.reg_slope1,  out.reg_slope2,
-                                     out.reg_slope3,  out.reg_slope4,  out.reg_slope5,
-                                     out.reg_slope6,  out.reg_slope7,  out.reg_slope8,
-                                     out.reg_slope9,  out.reg_slope10, out.reg_slope11,
-                                     out.reg_slope12, out.reg_slope13, out.reg_slope14,
-                                     out.reg_slope15};
+        const uint32_t slopes[16] = {
+            out.reg_slope0,  out.reg_slope1,  out.reg_slope2,  out.reg_slope3,
+            out.reg_slope4,  out.reg_slope5,  out.reg_slope6,  out.reg_slope7,
+            out.reg_slope8,  out.reg_slope9,  out.reg_slope10, out.reg_slope11,
+            out.reg_slope12, out.reg_slope13, out.reg_slope14, out.reg_slope15};
         for (uint32_t s : slopes) EXPECT_EQ(s, c.slope) << c.num << "/" << c.den;
         EXPECT_EQ(log.count(kTag, "global_gain_denominator is 0"), c.den == 0 ? 1 : 0);
         const uint32_t knees[16] = {out.reg_p1,  out.reg_p2,  out.reg_p3,  out.reg_p4,
                                     out.reg_p5,  out.reg_p6,  out.reg_p7,  out.reg_p8,
                                     out.reg_p9,  out.reg_p10, out.reg_p11, out.reg_p12,
                                     out.reg_p13, out.reg_p14, out.reg_p15, out.reg_p16};
-        const uint32_t expectKnees[16] = {15,    200,   900,   1800,  2300,  3000,
-                                          65535, 65535, 65535, 65535, 65535, 65535,
-                                          65535, 65535, 65535, 65535};
+        const uint32_t expectKnees[16] = {15,    200,   900,   1800,  2300,  3000,  65535, 65535,
+                                          65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
         for (int k = 0; k < 16; ++k) EXPECT_EQ(knees[k], expectKnees[k]) << "knee " << k + 1;
     }
 }
@@ -556,23 +557,27 @@ std::vector<Stream> streams() {
              m.average_maxrgb = 3000, m.variance_maxrgb = 3300, m.maximum_maxrgb = 3900;
          }},
         {"1000-nit panel", 1000, [](__HDRVIVID_Dynamic_MetaData__&) {}},
-        {"delta mode 0", 300, [](__HDRVIVID_Dynamic_MetaData__& m) { m.base_param_Delta_mode[0] = 0; }},
+        {"delta mode 0", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) { m.base_param_Delta_mode[0] = 0; }},
         {"built-in base only", 500, [](__HDRVIVID_Dynamic_MetaData__& m) { m.Base_flag[0] = 0; }},
         {"low-area entry", 300,
          [](__HDRVIVID_Dynamic_MetaData__& m) {
              m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 1, m.P3Spline_TH_mode[0][0] = 0;
              m.P3Spline_TH_MB[0][0] = 4 * 60 + 1;
-             m.P3Spline_TH[0][0][0] = 80, m.P3Spline_TH[0][0][1] = 500, m.P3Spline_TH[0][0][2] = 300;
+             m.P3Spline_TH[0][0][0] = 80, m.P3Spline_TH[0][0][1] = 500,
+             m.P3Spline_TH[0][0][2] = 300;
              m.P3Spline_Strength[0][0] = 140;
          }},
         {"low- and high-area entries", 300,
          [](__HDRVIVID_Dynamic_MetaData__& m) {
              m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 2;
              m.P3Spline_TH_mode[0][0] = 0, m.P3Spline_TH_MB[0][0] = 4 * 60;
-             m.P3Spline_TH[0][0][0] = 80, m.P3Spline_TH[0][0][1] = 500, m.P3Spline_TH[0][0][2] = 300;
+             m.P3Spline_TH[0][0][0] = 80, m.P3Spline_TH[0][0][1] = 500,
+             m.P3Spline_TH[0][0][2] = 300;
              m.P3Spline_Strength[0][0] = 127;
              m.P3Spline_TH_mode[0][1] = 1, m.P3Spline_TH_MB[0][1] = 200;
-             m.P3Spline_TH[0][1][0] = 2000, m.P3Spline_TH[0][1][1] = 300, m.P3Spline_TH[0][1][2] = 300;
+             m.P3Spline_TH[0][1][0] = 2000, m.P3Spline_TH[0][1][1] = 300,
+             m.P3Spline_TH[0][1][2] = 300;
              m.P3Spline_Strength[0][1] = 127;
          },
          1},
@@ -580,7 +585,8 @@ std::vector<Stream> streams() {
          [](__HDRVIVID_Dynamic_MetaData__& m) {
              m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 1;
              m.P3Spline_TH_mode[0][0] = 3, m.P3Spline_TH_MB[0][0] = 0;
-             m.P3Spline_TH[0][0][0] = 2000, m.P3Spline_TH[0][0][1] = 400, m.P3Spline_TH[0][0][2] = 400;
+             m.P3Spline_TH[0][0][0] = 2000, m.P3Spline_TH[0][0][1] = 400,
+             m.P3Spline_TH[0][0][2] = 400;
              m.P3Spline_Strength[0][0] = 127;
          },
          1},
@@ -791,7 +797,9 @@ TEST(HdrVividLog, CategoriesFollowProperties) {
         log.clear();
         h.o->logMechanism();
         EXPECT_EQ(log.count_tag(kTag), 10);  // entry line, header, eight states
-        EXPECT_EQ(log.count(kTag, "logMechanism: ** [INFO] [Entry_Flag] [HDRVivid] [ logMechanism ] **"), 1);
+        EXPECT_EQ(
+            log.count(kTag, "logMechanism: ** [INFO] [Entry_Flag] [HDRVivid] [ logMechanism ] **"),
+            1);
         EXPECT_EQ(log.count(kTag, "logMechanism: log_tag: HDRVividEntryFlag state: 3"), 1);
         EXPECT_EQ(log.count(kTag, "log_state_list["), 0);
     }
@@ -801,7 +809,8 @@ TEST(HdrVividLog, CategoriesFollowProperties) {
         vt_test::LogCapture log;
         h.o->logMechanism();
         EXPECT_EQ(log.count_tag(kTag), 14);  // entry line (old level), 8 + 5 lines
-        EXPECT_EQ(log.count(kTag, "logMechanism: log_state_list[HDRVividOutputHDRVIVIDINPUT] = 2"), 1);
+        EXPECT_EQ(log.count(kTag, "logMechanism: log_state_list[HDRVividOutputHDRVIVIDINPUT] = 2"),
+                  1);
         EXPECT_EQ(log.count(kTag, "logMechanism: ANDROID_LOG_DISABLE = 100"), 1);
     }
     props.set("log.tag.HDRVividOutputHDRVIVIDINPUT", nullptr);
@@ -810,8 +819,9 @@ TEST(HdrVividLog, CategoriesFollowProperties) {
         vt_test::LogCapture log;
         h.frame();
         EXPECT_EQ(log.count(kTag, "output->GainCurve["), 21);
-        EXPECT_EQ(log.count(kTag, "calculateLuminanceGainParams: [INFO] [Final_Output] HDRVIVIDOUTPUT "
-                                  "output->GainCurve[0~49] = 851955, "),
+        EXPECT_EQ(log.count(kTag,
+                            "calculateLuminanceGainParams: [INFO] [Final_Output] HDRVIVIDOUTPUT "
+                            "output->GainCurve[0~49] = 851955, "),
                   1);
         for (const auto& l : log.lines()) {
             if (l.text.find("GainCurve[1000~1049] = ") == std::string::npos) continue;

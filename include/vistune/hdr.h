@@ -792,12 +792,6 @@ public:
     uint32_t reserved1[216];     // unused by the library
     HDRFWMemberVariable* pHDRVIVID_FWMV;
     HDRFWMemberVariable HDRVIVID_FWMV;
-
-private:
-    bool logOn(int category) const;
-    void entryLine(const char* func, const char* op) const;
-    void logCurve(const char* func, const char* title, const CuvaCurve& c) const;
-    void logMetadata(const char* func, const __HDRVIVID_Dynamic_MetaData__& m) const;
 };
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(offsetof(CPQHDRVIVIDFW, m_p) == 8192, "layout");
