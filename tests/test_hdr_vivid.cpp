@@ -219,6 +219,30 @@ TEST(HdrVividSetup, InitCommonWritesBuiltInTuningAndMastering) {
     EXPECT_NEAR(h.o->masterDisplaySet, 0.7518, 1e-4);
 }
 
+TEST(HdrVividSetup, MemberVariableCopyAndLoggingOnlyOperations) {
+    Host h;
+    std::unique_ptr<HDRFWMemberVariable> mv(new HDRFWMemberVariable);
+    std::memset(static_cast<void*>(mv.get()), 0x3C, sizeof(HDRFWMemberVariable));
+    std::unique_ptr<HDRFWMemberVariable> target(new HDRFWMemberVariable);
+    h.o->pHDRVIVID_FWMV = target.get();
+    h.o->setHDRVIVID_FWMemberVariable(mv.get());
+    EXPECT_EQ(std::memcmp(target.get(), mv.get(), sizeof(HDRFWMemberVariable)), 0);
+    h.o->pHDRVIVID_FWMV = &h.o->HDRVIVID_FWMV;
+
+    h.o->log_state_list[0] = 3;
+    vt_test::LogCapture log;
+    int sel = 42;
+    h.o->Application_Selector(static_cast<APPLICATION_E>(3), &h.meta, &sel);
+    h.o->initHDRVIVIDShareMemory(nullptr);
+    EXPECT_EQ(sel, 42);
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(log.lines()[0].text,
+              "Application_Selector: ** [INFO] [Entry_Flag] [HDRVivid] [ Application_Selector ] **");
+    EXPECT_EQ(log.lines()[1].text,
+              "custParamMapping: ** [INFO] [Entry_Flag] [HDRVivid] [ custParamMapping ] **");
+    EXPECT_EQ(log.lines()[2].tag, kTag);
+}
+
 TEST(HdrVividCust, CustomerEntriesLoadIntoBothEntries) {
     Host h;
     vt_test::LogCapture log;
