@@ -1,0 +1,747 @@
+// HDR10 target brightness, tone curve, refinement, register write and the
+// choice of the pool gain curve.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hdr/hdr_target_nits.h"
+#include "test_support.h"
+#include "vistune/hdr.h"
+
+namespace {
+
+constexpr uint32_t kEntryBit = 1u << 0;
+constexpr uint32_t kDetailBit = 1u << 6;
+
+int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
+uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
+
+// One CPQHDRFW brought up with its defaults and the default tuning entry,
+// then a PQ stream of 4096 nits on a 400-nit panel with a valid histogram.
+struct Hdr {
+    std::unique_ptr<CPQHDRFW> obj{new CPQHDRFW()};
+    std::unique_ptr<DHDRINPUT> in{new DHDRINPUT()};
+    std::unique_ptr<DHDROUTPUT> out{new DHDROUTPUT()};
+    HDRFWMemberVariable* mv = nullptr;
+    HDRFWReg* reg = nullptr;
+
+    explicit Hdr(uint32_t src = 4096, uint32_t panel = 400) {
+        obj->onInitCommon();
+        obj->initHDRRegEntry();
+        int sel = 0;
+        obj->Application_Selector(static_cast<APPLICATION_E>(0), &sel);
+        mv = obj->pHDRFWMV;
+        reg = obj->pHDRFWReg;
+        mv->hw_src_nits = mv->hw_src_nits_1 = mv->hw_src_nits_2 = src;
+        mv->panel_nits = panel;
+        in->iHWReg.reg_hist_en = 1;
+    }
+    void count(int bin, uint32_t pixels) { in->RGBmaxHistogram_1[bin] = pixels << 10; }
+    void tone() { obj->tone_mapping_fw(in.get(), mv, reg); }
+    int32_t H(int k) const { return i32(mv->hist_70_100_percent_nits[k]); }
+    int32_t SP(int k) const { return i32(mv->sdr_avg_70_100_percent_nits[k]); }
+    // Makes this frame's percentiles the previous frame's.
+    void previous_from_current() {
+        for (int k = 0; k < 33; ++k) {
+            mv->hist_70_100_percent_nits_1[k] = mv->hist_70_100_percent_nits[k];
+            mv->sdr_avg_70_100_percent_nits_1[k] = mv->sdr_avg_70_100_percent_nits[k];
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+TEST(HdrToneStats, BinTableForA4096NitSource) {
+    Hdr h;
+    h.count(10, 1000);
+    h.tone();
+    const uint32_t* N = h.mv->Hist_nits;
+    EXPECT_EQ(N[0], 16u);
+    EXPECT_EQ(N[1], 32u);
+    EXPECT_EQ(N[2], 65u);
+    EXPECT_EQ(N[3], 97u);
+    EXPECT_EQ(N[31], 1007u);
+    EXPECT_EQ(N[32], 1063u);
+    EXPECT_EQ(N[33], 1168u);
+    EXPECT_EQ(N[54], 3867u);
+    EXPECT_EQ(N[55], 3995u);
+    EXPECT_EQ(N[56], 4059u);
+    for (int i = 1; i < 57; ++i) EXPECT_GT(N[i], N[i - 1]) << i;
+}
+
+// Every pixel in bin 10 (N = 325, the bin below N = 292), worked by hand.
+TEST(HdrToneStats, SingleBinStatisticsWorkedByHand) {
+    Hdr h;
+    h.count(10, 5000);
+    h.in->RGBmaxHistogram_1[20] = 0x3FF;  // below one pixel: no count, but the highest non-empty word
+    h.tone();
+    const HDRFWMemberVariable* mv = h.mv;
+    // Normalised in place.
+    EXPECT_EQ(h.in->RGBmaxHistogram_1[10], 5000u);
+    EXPECT_EQ(h.in->RGBmaxHistogram_1[20], 0u);
+    EXPECT_EQ(mv->maxFCLL, mv->Hist_nits[20]);
+    EXPECT_EQ(mv->Hist_pdf[10], 10000u);
+    EXPECT_EQ(mv->Hist_pdf[9], 0u);
+    EXPECT_EQ(mv->Hist_cdf[9], 0u);
+    EXPECT_EQ(mv->Hist_cdf[10], 10000u);
+    EXPECT_EQ(mv->Hist_cdf[56], 10000u);
+    // Below the bin: everything clipped to N[i] (100 x N[i]); from the bin
+    // on: the mean 325 x 100. Bin 10 sums bin 9 before bin 9's correction.
+    EXPECT_EQ(mv->Hist_avg_nits[9], 29200u);
+    EXPECT_EQ(mv->Hist_avg_nits[10], 32500u);
+    EXPECT_EQ(mv->Hist_avg_nits[56], 32500u);
+    EXPECT_EQ(mv->Hist_sdr_avg_nits[0], 400000u);
+    EXPECT_EQ(mv->Hist_sdr_avg_nits[10], 400000u);
+    EXPECT_EQ(mv->Hist_sdr_avg_nits[11], 364145u);  // 32500 x 4000 / 357
+    // Percentiles inside bin 10: 292 + share x 33 / 10000.
+    EXPECT_EQ(h.H(0), 315);
+    EXPECT_EQ(h.H(20), 321);
+    EXPECT_EQ(h.H(30), 324);
+    EXPECT_EQ(h.H(32), 324);
+    for (int k = 0; k < 33; ++k) EXPECT_EQ(h.SP(k), 400000) << k;
+}
+
+// The rest of that frame: panel bin 13 (422 nits), the bright class and the
+// search; the previous frame is empty, so the different-scene rule limits
+// the rise to 60 nits.
+TEST(HdrToneStats, SingleBinFrameTargetWorkedByHand) {
+    Hdr h;
+    h.count(10, 5000);
+    h.tone();
+    EXPECT_EQ(h.mv->panel_sdr_nits, 308056u);  // 32500 x 4000 / 422
+    EXPECT_EQ(h.mv->scene_change_flag, 1u);
+    EXPECT_EQ(h.mv->fw_tgt_nits, 598u);
+    EXPECT_EQ(h.mv->tgt_nits, 60u);
+    EXPECT_EQ(h.reg->target_nits, 60u);
+    EXPECT_EQ(h.mv->reg_p[1], 55u);         // 3807 x 60 / 4096
+    EXPECT_EQ(h.mv->reg_slope[0], 106666u);  // 25000 x 4096 / (16 x 60)
+}
+
+TEST(HdrToneStats, CountsAboveFourHundredThousandKeepTheirShares) {
+    Hdr h;
+    h.count(5, 3000000);  // x 10000 passes 32 bits
+    h.count(40, 1000000);
+    h.tone();
+    EXPECT_EQ(h.mv->Hist_pdf[5], 7500u);
+    EXPECT_EQ(h.mv->Hist_pdf[40], 2500u);
+    EXPECT_EQ(h.mv->Hist_cdf[39], 7500u);
+    EXPECT_EQ(h.mv->Hist_cdf[40], 10000u);
+}
+
+TEST(HdrToneStats, EmptyHistogramGivesNoPercentiles) {
+    Hdr h;
+    for (int k = 0; k < 33; ++k) h.mv->sdr_avg_70_100_percent_nits[k] = 1234;
+    h.reg->low_flicker_mode_en = 0;
+    h.mv->tgt_nits_1 = 777;
+    h.tone();
+    for (int k = 0; k < 33; ++k) {
+        EXPECT_EQ(h.H(k), -1) << k;
+        EXPECT_EQ(h.SP(k), 1234) << k;
+    }
+    EXPECT_EQ(h.mv->maxFCLL, h.mv->Hist_nits[0]);
+    EXPECT_EQ(h.mv->Hist_pdf[3], 0u);
+    EXPECT_EQ(h.mv->tgt_nits, 777u);
+}
+
+TEST(HdrToneStats, InvalidHistogramOnlyLimitsTheCurve) {
+    Hdr h;
+    h.in->iHWReg.reg_hist_en = 0;
+    h.count(10, 5000);
+    h.mv->tgt_nits = 321;
+    h.mv->Hist_nits[5] = 99;
+    h.mv->reg_p[3] = 70000;
+    h.mv->reg_p[4] = u32(-5);
+    h.mv->reg_slope[2] = 0x90000;
+    h.tone();
+    EXPECT_EQ(h.in->RGBmaxHistogram_1[10], 5000u << 10);
+    EXPECT_EQ(h.mv->tgt_nits, 321u);
+    EXPECT_EQ(h.mv->Hist_nits[5], 99u);
+    EXPECT_EQ(h.mv->reg_p[3], 65535u);
+    EXPECT_EQ(i32(h.mv->reg_p[4]), -5);  // left for the register write
+    EXPECT_EQ(h.mv->reg_slope[2], 0x7FFFFu);
+}
+
+// ---------------------------------------------------------------------------
+// Characteristic percentile
+
+// The Xpercent line printed before any step-down: "\nXpercent_hist_nits = ".
+int logged_xpercent_nits(const vt_test::LogCapture& cap) {
+    for (const auto& l : cap.lines()) {
+        const size_t at = l.text.find("\nXpercent_hist_nits = ");
+        if (at != std::string::npos) return std::atoi(l.text.c_str() + at + 22);
+    }
+    return -1000;
+}
+
+TEST(HdrTonePercentile, ChosenByPanelBrightness) {
+    struct Case {
+        uint32_t panel;
+        int table9;  // entry 9 of the table
+        int expect_x;
+    };
+    // Table 0, 3, 6, ..., 27 (entry 9 replaced per case).
+    const Case cases[] = {
+        {1100, 27, 27}, {5000, 27, 27}, {550, 27, 13}, {500, 27, 12}, {150, 27, 1},
+        {1049, 27, 27}, {1060, 25, 25}, {0, 27, 0},    {1100, 40, 32},
+    };
+    for (const Case& c : cases) {
+        Hdr h(4096, c.panel);
+        for (int i = 0; i < 10; ++i) h.reg->tgt_hist_idx_array[i] = 3 * i;
+        h.reg->tgt_hist_idx_array[9] = c.table9;
+        h.reg->xpercent_histogram_tuning_en = 0;
+        h.reg->DebugFlags = kDetailBit;
+        for (int i = 0; i < 57; ++i) h.count(i, 100);
+        vt_test::LogCapture cap;
+        h.tone();
+        EXPECT_EQ(logged_xpercent_nits(cap), h.H(c.expect_x)) << "panel " << c.panel;
+        EXPECT_NE(h.H(c.expect_x), h.H(c.expect_x == 0 ? 1 : c.expect_x - 1)) << "percentiles must differ";
+    }
+}
+
+// S = 1000: 80 % of the pixels at bin 10, 20 % in the top bin (996..1012),
+// so the upper percentiles reach the source peak.
+TEST(HdrTonePercentile, StepsDownNearTheSourcePeak) {
+    struct Case {
+        uint32_t chosen;
+        uint32_t enable;
+        bool steps;
+    };
+    const Case cases[] = {{25, 1, true}, {25, 0, false}, {32, 1, false}};
+    for (const Case& c : cases) {
+        Hdr h(1000, 1100);
+        h.reg->tgt_hist_idx_array[9] = c.chosen;
+        h.reg->xpercent_histogram_tuning_en = c.enable;
+        h.reg->approach_saturate_region = 3;
+        h.reg->max_hist_70_100_percent_nits = 1005;
+        h.reg->DebugFlags = kDetailBit;
+        h.count(10, 8000);
+        h.count(56, 2000);
+        vt_test::LogCapture cap;
+        h.tone();
+        EXPECT_EQ(h.H(20), 1004);
+        EXPECT_EQ(h.H(26), 1008);
+        EXPECT_EQ(cap.count("PQ_HDR", "new xpercent = 92"), c.steps ? 1 : 0) << c.chosen << "/" << c.enable;
+        EXPECT_EQ(cap.count("PQ_HDR", "new xpercent"), c.steps ? 1 : 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scene change and the temporal filter
+
+// A frame whose own target is known; each case then sets the history.
+struct FilterRig {
+    Hdr h;
+    HDRFWMemberVariable start;
+    DHDRINPUT start_in;
+    int32_t fw = 0, PS = 0, H[33] = {}, SP[33] = {};
+
+    FilterRig() {
+        h.count(40, 6000);
+        h.count(20, 3000);
+        h.count(5, 1000);
+        start = *h.mv;
+        start_in = *h.in;
+        h.tone();
+        fw = i32(h.mv->fw_tgt_nits);
+        PS = i32(h.mv->panel_sdr_nits);
+        for (int k = 0; k < 33; ++k) {
+            H[k] = h.H(k);
+            SP[k] = h.SP(k);
+        }
+    }
+    // Restores the frame with a calm history: same percentiles, same panel
+    // level, same own target, previous target t1.
+    void calm(int32_t t1) {
+        *h.mv = start;
+        *h.in = start_in;
+        for (int k = 0; k < 33; ++k) {
+            h.mv->hist_70_100_percent_nits_1[k] = u32(H[k]);
+            h.mv->sdr_avg_70_100_percent_nits_1[k] = u32(SP[k]);
+        }
+        h.mv->panel_sdr_nits_1 = u32(PS);
+        h.mv->fw_tgt_nits_1 = u32(fw);
+        h.mv->tgt_nits_1 = u32(t1);
+    }
+    void scene_cut() { h.mv->hist_70_100_percent_nits_1[0] = u32(3 * H[0] + 100); }
+    void panel_jump() { h.mv->panel_sdr_nits_1 = 0; }
+    void fade() {
+        h.mv->fw_tgt_nits_1 = u32(2 * fw);
+        h.mv->hist_70_100_percent_nits_1[25] = u32(2 * H[25]);
+    }
+};
+
+TEST(HdrToneFilter, SceneChangeTests) {
+    FilterRig r;
+    ASSERT_GT(r.H[0], 100);
+    struct Case {
+        const char* what;
+        void (*apply)(FilterRig&);
+        uint32_t expect;
+    };
+    const Case cases[] = {
+        {"calm", [](FilterRig&) {}, 0},
+        {"R1 ratio 2", [](FilterRig& x) { x.h.mv->hist_70_100_percent_nits_1[0] = u32(2 * x.H[0]); }, 1},
+        {"R1 +51 but ratio below 1.5", [](FilterRig& x) { x.h.mv->hist_70_100_percent_nits_1[0] = u32(x.H[0] + 51); }, 0},
+        {"R2 ratio 1.9", [](FilterRig& x) { x.h.mv->hist_70_100_percent_nits_1[20] = u32(x.H[20] * 19 / 10); }, 1},
+        {"R2 ratio 1.7", [](FilterRig& x) { x.h.mv->hist_70_100_percent_nits_1[20] = u32(x.H[20] * 17 / 10); }, 0},
+        {"R3", [](FilterRig& x) {
+             x.h.mv->hist_70_100_percent_nits_1[31] = u32(2 * x.H[31]);
+             x.h.mv->sdr_avg_70_100_percent_nits_1[20] = u32(2 * x.SP[20]);
+         }, 1},
+        {"R3 half", [](FilterRig& x) { x.h.mv->hist_70_100_percent_nits_1[31] = u32(2 * x.H[31]); }, 0},
+        {"R4", [](FilterRig& x) {
+             x.h.mv->sdr_avg_70_100_percent_nits_1[20] = u32(2 * x.SP[20]);
+             x.h.mv->sdr_avg_70_100_percent_nits_1[30] = u32(2 * x.SP[30]);
+         }, 1},
+        {"R1 with a source change", [](FilterRig& x) {
+             x.h.mv->hist_70_100_percent_nits_1[0] = u32(2 * x.H[0]);
+             x.h.mv->hw_src_nits_2 = 1000;
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        r.calm(r.fw);
+        c.apply(r);
+        r.h.tone();
+        EXPECT_EQ(r.h.mv->scene_change_flag, c.expect) << c.what;
+        EXPECT_EQ(i32(r.h.mv->fw_tgt_nits), r.fw) << c.what;
+    }
+}
+
+TEST(HdrToneFilter, LowFlickerRulesAndBounds) {
+    FilterRig r;
+    const int32_t fw = r.fw;
+    ASSERT_GT(fw, 1100) << "the rig needs a bright own target";
+    struct Case {
+        const char* what;
+        uint32_t low_flicker;
+        int32_t t1_offset;  // t1 = fw + offset
+        void (*apply)(FilterRig&);
+        int32_t expect_offset;  // tgt = fw + offset
+    };
+    auto none = [](FilterRig&) {};
+    auto cut = [](FilterRig& x) { x.scene_cut(); };
+    auto jump = [](FilterRig& x) { x.panel_jump(); };
+    auto fade = [](FilterRig& x) { x.fade(); };
+    const Case cases[] = {
+        // Low flicker on (defaults: scene 1000; different scene +60/-160 over
+        // 216; fade +15/-15; chase 3 + min(d / 150, 5) beyond 35).
+        {"scene change up", 1, -1001, cut, 0},
+        {"scene change up within 1000 chases", 1, -1000, cut, -1000 + 8},
+        {"scene change down chases", 1, +2000, cut, 2000 - 8},
+        {"different scene up", 1, -1000, jump, -1000 + 60},
+        {"different scene down", 1, +1000, jump, 1000 - 160},
+        {"different scene within 216 chases", 1, -216, jump, -216 + 4},
+        {"fade up", 1, -1000, fade, -1000 + 15},
+        {"fade down", 1, +1000, fade, 1000 - 15},
+        {"chase at the gap", 1, -35, none, -35 + 3},
+        {"chase at the gap, down", 1, +35, none, 35 - 3},
+        {"chase 300", 1, -300, none, -300 + 5},
+        {"chase 2000 down", 1, +2000, none, 2000 - 8},
+        {"chase closes in", 1, -2, none, 0},
+        // Low flicker off.
+        {"off: scene change", 0, -5, cut, 0},
+        {"off: panel change blends 12/16", 0, -1000, jump, -250},
+        {"off: fade blends 8/16 unbounded", 0, -1000, fade, -500},
+        {"off: chase by 3", 0, -1000, none, -1000 + 3},
+    };
+    for (const Case& c : cases) {
+        r.calm(fw + c.t1_offset);
+        r.h.reg->low_flicker_mode_en = c.low_flicker;
+        c.apply(r);
+        r.h.tone();
+        ASSERT_EQ(i32(r.h.mv->fw_tgt_nits), fw) << c.what;
+        EXPECT_EQ(i32(r.h.mv->tgt_nits), fw + c.expect_offset) << c.what;
+        EXPECT_EQ(r.h.reg->target_nits, r.h.mv->tgt_nits) << c.what;
+    }
+}
+
+TEST(HdrToneFilter, SourceChangeSkipsTheBlendingRules) {
+    FilterRig r;
+    for (auto apply : {+[](FilterRig& x) { x.panel_jump(); }, +[](FilterRig& x) { x.fade(); }}) {
+        r.calm(r.fw - 1000);
+        apply(r);
+        r.h.mv->hw_src_nits_2 = 1000;
+        r.h.tone();
+        EXPECT_EQ(i32(r.h.mv->tgt_nits), r.fw - 1000 + 8);  // chase
+    }
+}
+
+TEST(HdrToneFilter, UpperLimitReachesTargetNitsAndTheCurve) {
+    FilterRig r;
+    r.calm(r.fw);
+    r.h.reg->tgt_nits_upper_limit = 400;
+    r.h.tone();
+    EXPECT_EQ(r.h.mv->tgt_nits, 400u);
+    EXPECT_EQ(r.h.reg->target_nits, 400u);
+    EXPECT_EQ(r.h.mv->reg_p[1], 371u);      // 3807 x 400 / 4096
+    EXPECT_EQ(r.h.mv->reg_p[9], 51199u);    // 524284 x 400 / 4096
+    EXPECT_EQ(r.h.mv->reg_slope[0], 16000u);  // 25000 x 4096 / 6400
+    EXPECT_EQ(r.h.mv->reg_slope[15], 6409u);  // 10015 x 4096 / 6400
+}
+
+TEST(HdrToneFilter, TemplateKneesAboveFullScaleAreLimited) {
+    FilterRig r;
+    r.calm(4000);
+    r.h.tone();
+    ASSERT_GT(r.h.mv->tgt_nits, 3000u);
+    for (int k = 9; k <= 16; ++k) EXPECT_EQ(r.h.mv->reg_p[k], 65535u) << k;
+}
+
+// ---------------------------------------------------------------------------
+// Multi-frame run: moves the histories between frames as the frame driver
+// does and checks the curve and target invariants.
+
+void next_frame(HDRFWMemberVariable* mv) {
+    std::swap(mv->hist_70_100_percent_nits, mv->hist_70_100_percent_nits_1);
+    std::swap(mv->sdr_avg_70_100_percent_nits, mv->sdr_avg_70_100_percent_nits_1);
+    mv->fw_tgt_nits_1 = mv->fw_tgt_nits;
+    mv->tgt_nits_2 = mv->tgt_nits_1;
+    mv->tgt_nits_1 = mv->tgt_nits;
+    mv->panel_sdr_nits_1 = mv->panel_sdr_nits;
+    mv->hw_src_nits_2 = mv->hw_src_nits_1;
+    mv->hw_src_nits_1 = mv->hw_src_nits;
+}
+
+TEST(HdrToneRun, CurveInvariantsOverChangingScenes) {
+    Hdr h;
+    h.reg->tone_mapping_fw_refine_test_en = 1;
+    uint32_t seed = 12345;
+    auto rnd = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    for (int frame = 0; frame < 120; ++frame) {
+        // A new scene every 20 frames, a slow fade within.
+        const int centre = 5 + (frame / 20) * 9 % 50;
+        for (int i = 0; i < 57; ++i) {
+            const int d = i > centre ? i - centre : centre - i;
+            const uint32_t pixels = d < 6 ? (6 - d) * 20000u + rnd() % 500 + uint32_t(frame % 20) * 100 : rnd() % 50;
+            h.count(i, pixels);
+        }
+        const int32_t t1 = i32(h.mv->tgt_nits_1);
+        h.tone();
+        const int32_t tgt = i32(h.mv->tgt_nits);
+        if (h.mv->scene_change_flag == 0 || tgt <= t1) {
+            // Only a scene change may jump up; other moves are bounded.
+            EXPECT_LE(tgt - t1, 60) << frame;
+            EXPECT_GE(tgt - t1, -160) << frame;
+        }
+        EXPECT_LE(tgt, 4000) << frame;
+        int32_t p[17], s[16];
+        for (int k = 0; k < 17; ++k) p[k] = i32(h.mv->reg_p[k]);
+        for (int k = 0; k < 16; ++k) s[k] = i32(h.mv->reg_slope[k]);
+        h.obj->tone_mapping_fw_refine(h.mv, h.reg);
+        EXPECT_EQ(i32(h.mv->reg_p[16]), vt::hdr::end_knee(p, s)) << frame;
+        h.obj->tone_mapping_hw_setting(h.out.get(), h.mv);
+        for (int k = 1; k <= 16; ++k) {
+            EXPECT_LE(h.mv->reg_p[k], 65535u);
+            if (k <= 15) {
+                EXPECT_LE(h.mv->reg_p[k - 1], h.mv->reg_p[k]) << frame << " knee " << k;
+            }
+        }
+        for (int k = 0; k < 16; ++k) EXPECT_LE(h.mv->reg_slope[k], 0x7FFFFu);
+        next_frame(h.mv);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Refinement
+
+struct Curve {
+    int32_t p[17];
+    int32_t s[16];
+};
+
+Curve straight(int32_t slope) {
+    Curve c{};
+    for (int k = 0; k < 17; ++k) c.p[k] = 4096 * k;
+    for (int k = 0; k < 16; ++k) c.s[k] = slope;
+    return c;
+}
+
+void load(Hdr& h, const Curve& c) {
+    for (int k = 0; k < 17; ++k) h.mv->reg_p[k] = u32(c.p[k]);
+    for (int k = 0; k < 16; ++k) h.mv->reg_slope[k] = u32(c.s[k]);
+}
+
+TEST(HdrToneRefine, LastKneeRule) {
+    struct Case {
+        int32_t slope, slope15;
+        int32_t expect;
+    };
+    // Knees 4096 apart; segments 0..14 rise 15 x 4096 x slope.
+    const Case cases[] = {
+        {4096, 4096, 65535},    // exactly full scale
+        {4096, 8192, 63487},    // 61440 + 16773120 / 8192
+        {4096, 0, 65535},       // divisor taken as 1, limited
+        {0x7FFFF, 0x7FFFF, 512},  // rise far above full scale (64-bit sum)
+        {65536, 65536, 4096},     // 61440 - 57344 (quotient truncated toward zero)
+        {0x7FFFF, 1000, 0},       // limited at 0
+    };
+    for (const Case& c : cases) {
+        Curve cv = straight(c.slope);
+        cv.s[15] = c.slope15;
+        EXPECT_EQ(vt::hdr::end_knee(cv.p, cv.s), c.expect) << c.slope << "/" << c.slope15;
+        // Static mode without metadata: the refine computes only this knee.
+        Hdr h;
+        h.reg->dynamic_rendering = 0;
+        load(h, cv);
+        h.obj->tone_mapping_fw_refine(h.mv, h.reg);
+        EXPECT_EQ(i32(h.mv->reg_p[16]), c.expect);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(i32(h.mv->reg_slope[k]), cv.s[k]);
+    }
+}
+
+// Knees 4096 apart, slope 1.0 except a steep segment 10 (4.0); the content
+// ends at 3072 of 4096 nits, so p_end = 49151 inside segment 11.
+TEST(HdrToneRefine, TestModeSolvesTheSegmentOfTheContentPeak) {
+    Hdr h;
+    Curve cv = straight(4096);
+    cv.s[10] = 16384;
+    load(h, cv);
+    h.mv->hist_70_100_percent_nits[32] = 3072;
+    h.reg->tone_mapping_fw_refine_test_en = 1;
+    h.reg->tone_mapping_fw_refine_slope_n = 1;
+    h.obj->tone_mapping_fw_refine(h.mv, h.reg);
+    EXPECT_EQ(h.mv->reg_p[16], 53247u);  // end knee of the curve before the change
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(h.mv->reg_slope[k], 4096u) << k;
+    EXPECT_EQ(h.mv->reg_slope[10], 16384u);
+    // (65535 x 4096 - rise of segments 0..10) / (49151 - 45056)
+    for (int k = 11; k < 16; ++k) EXPECT_EQ(h.mv->reg_slope[k], 8193u) << k;
+}
+
+TEST(HdrToneRefine, TestModeEdgeCases) {
+    // p_end exactly on the first knee of the walk: copy the slope below.
+    {
+        Hdr h;
+        Curve cv = straight(4096);
+        cv.p[8] = 32767;
+        cv.s[7] = 3000;
+        load(h, cv);
+        h.mv->hist_70_100_percent_nits[32] = 2048;  // p_end = 2048 x 65535 / 4096 = 32767
+        h.reg->tone_mapping_fw_refine_test_en = 1;
+        h.reg->tone_mapping_fw_refine_slope_n = 8;
+        h.obj->tone_mapping_fw_refine(h.mv, h.reg);
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(h.mv->reg_slope[k], 4096u) << k;
+        for (int k = 7; k < 16; ++k) EXPECT_EQ(h.mv->reg_slope[k], 3000u) << k;
+    }
+    // A first knee of 16 or more changes no slope; a histogram without
+    // percentiles (H[32] = -1) in dynamic mode only places the end knee.
+    for (int variant = 0; variant < 2; ++variant) {
+        Hdr h;
+        Curve cv = straight(5000);
+        load(h, cv);
+        h.mv->hist_70_100_percent_nits[32] = variant == 0 ? 3000 : u32(-1);
+        h.reg->tone_mapping_fw_refine_test_en = 1;
+        h.reg->tone_mapping_fw_refine_slope_n = variant == 0 ? 16 : 2;
+        h.obj->tone_mapping_fw_refine(h.mv, h.reg);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(h.mv->reg_slope[k], 5000u) << variant << " " << k;
+        EXPECT_EQ(i32(h.mv->reg_p[16]), vt::hdr::end_knee(cv.p, cv.s));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Register write
+
+TEST(HdrToneRegisters, LimitsAndEngineOrder) {
+    Hdr h;
+    for (int k = 0; k < 17; ++k) h.mv->reg_p[k] = 100 + k;
+    for (int k = 0; k < 16; ++k) h.mv->reg_slope[k] = 1000 + k;
+    h.mv->reg_p[3] = u32(-5);
+    h.mv->reg_p[4] = 70000;
+    h.mv->reg_slope[2] = 0x80000;
+    h.mv->reg_slope[6] = u32(-1);
+    h.obj->tone_mapping_hw_setting(h.out.get(), h.mv);
+    const uint32_t* w = reinterpret_cast<const uint32_t*>(h.out.get());
+    const uint32_t expect_p[17] = {0, 101, 102, 0, 65535, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116};
+    uint32_t expect_s[16];
+    for (int k = 0; k < 16; ++k) expect_s[k] = 1000 + k;
+    expect_s[2] = 0x7FFFF;
+    expect_s[6] = 0;
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(w[1024 + k - 1], expect_p[k]) << "p" << k;
+    for (int k = 0; k <= 4; ++k) EXPECT_EQ(w[1029 + k], expect_s[k]) << "slope" << k;
+    for (int k = 6; k <= 16; ++k) EXPECT_EQ(w[1034 + k - 6], expect_p[k]) << "p" << k;
+    for (int k = 5; k <= 15; ++k) EXPECT_EQ(w[1045 + k - 5], expect_s[k]) << "slope" << k;
+    // The member curve is limited in place.
+    EXPECT_EQ(h.mv->reg_p[3], 0u);
+    EXPECT_EQ(h.mv->reg_slope[2], 0x7FFFFu);
+}
+
+// ---------------------------------------------------------------------------
+// Gain-curve choice
+
+struct GainRun {
+    Hdr h{4096, 400};
+    void frame() { h.obj->gain_curve_gen_fw(h.in.get(), h.mv, h.reg); }
+    // Runs frames with a fixed source level L (tgt_nits) and panel P.
+    std::vector<uint32_t> steps(uint32_t prev, uint32_t L, uint32_t P, int n) {
+        h.mv->gain_curve_idx_1 = prev;
+        h.mv->tgt_nits = h.mv->tgt_nits_1 = L;
+        h.mv->hw_src_nits_1 = 4096;
+        h.mv->panel_nits = P;
+        std::vector<uint32_t> seq;
+        for (int i = 0; i < n; ++i) {
+            frame();
+            seq.push_back(h.mv->gain_curve_idx_1);
+        }
+        return seq;
+    }
+};
+
+TEST(HdrGainCurve, StepsOnePerFrame) {
+    using V = std::vector<uint32_t>;
+    {
+        GainRun g;  // half the panel's brightness
+        EXPECT_EQ(g.steps(5, 200, 400, 6), (V{4, 3, 2, 1, 0, 0}));
+    }
+    {
+        GainRun g;  // ... also after a scene change to a darker frame
+        g.h.mv->scene_change_flag = 1;
+        g.h.mv->gain_curve_idx_1 = 5;
+        g.h.mv->tgt_nits_1 = 400;
+        g.h.mv->tgt_nits = 200;
+        g.h.mv->hw_src_nits_1 = 4096;
+        g.frame();
+        EXPECT_EQ(g.h.mv->gain_curve_idx_1, 4u);
+    }
+    {
+        GainRun g;  // at the panel's brightness: target 0
+        EXPECT_EQ(g.steps(3, 400, 400, 4), (V{2, 1, 0, 0}));
+    }
+    {
+        GainRun g;  // 1.5 x the panel: target 14 (13.5 rounded up)
+        EXPECT_EQ(g.steps(10, 600, 400, 5), (V{11, 12, 13, 14, 14}));
+    }
+    {
+        GainRun g;  // twice the panel or more: climbs to 24 and stays
+        const V seq = g.steps(20, 800, 400, 6);
+        EXPECT_EQ(seq, (V{21, 22, 23, 24, 24, 24}));
+    }
+    {
+        GainRun g;  // the source level is the smaller of target and previous source
+        g.h.mv->gain_curve_idx_1 = 10;
+        g.h.mv->tgt_nits = g.h.mv->tgt_nits_1 = 4000;
+        g.h.mv->hw_src_nits_1 = 300;
+        g.h.mv->panel_nits = 400;
+        g.frame();
+        EXPECT_EQ(g.h.mv->gain_curve_idx_1, 9u);
+    }
+}
+
+TEST(HdrGainCurve, DarkerSceneJumps) {
+    struct Case {
+        uint32_t tgt, tgt1, scene;
+        uint32_t expect;
+    };
+    // Panel 185, previous index 20: a level of 200 asks for index 2, 390 for 30.
+    const Case cases[] = {
+        {200, 400, 1, 2},   // darker by more than 1/16: jump
+        {390, 400, 1, 21},  // darker by 10 (not above 400/16): one step
+        {200, 400, 0, 19},  // no scene change: one step toward 2
+        {400, 200, 1, 21},  // brighter: one step toward 30
+    };
+    for (const Case& c : cases) {
+        GainRun g;
+        g.h.mv->gain_curve_idx_1 = 20;
+        g.h.mv->tgt_nits = c.tgt;
+        g.h.mv->tgt_nits_1 = c.tgt1;
+        g.h.mv->hw_src_nits_1 = 1000;
+        g.h.mv->panel_nits = 185;
+        g.h.mv->scene_change_flag = c.scene;
+        g.frame();
+        EXPECT_EQ(g.h.mv->gain_curve_idx_1, c.expect) << c.tgt << " after " << c.tgt1;
+    }
+}
+
+TEST(HdrGainCurve, StaticAndFixedIndices) {
+    struct Case {
+        uint32_t dynamic, static_idx, fix_en, fixed_idx;
+        uint32_t expect;
+    };
+    const Case cases[] = {
+        {0, 7, 0, 0, 7},
+        {0, 7, 1, 3, 3},
+        {1, 0, 1, 3, 3},
+        {0, 40, 0, 0, 24},         // out of the pool: limited
+        {1, 0, 1, 0xFFFFFFFFu, 24},  // likewise
+    };
+    for (const Case& c : cases) {
+        GainRun g;
+        g.h.reg->dynamic_rendering = c.dynamic;
+        g.h.reg->static_mode_gain_curve_idx = c.static_idx;
+        g.h.reg->dynamic_mode_fix_gain_curve_en = c.fix_en;
+        g.h.reg->dynamic_mode_fixed_gain_curve_idx = c.fixed_idx;
+        g.h.mv->gain_curve_idx_1 = 12;
+        for (int frame = 0; frame < 2; ++frame) {
+            g.frame();
+            EXPECT_EQ(g.h.mv->gain_curve_idx_1, c.expect);
+            EXPECT_EQ(std::memcmp(g.h.mv->GainCurve, GainCurve_pool[c.expect], 4096), 0);
+        }
+        g.h.obj->gain_curve_hw_setting(g.h.out.get(), g.h.mv);
+        EXPECT_EQ(std::memcmp(g.h.out->GainCurve, GainCurve_pool[c.expect], 4096), 0);
+    }
+}
+
+TEST(HdrGainCurve, ZeroPanelGivesTargetZero) {
+    GainRun g;
+    EXPECT_EQ(g.steps(2, 500, 0, 3), (std::vector<uint32_t>{1, 0, 0}));
+}
+
+// ---------------------------------------------------------------------------
+// Log lines
+
+TEST(HdrCurveLog, EntryLinesAndGates) {
+    Hdr h;
+    auto all_five = [&h]() {
+        h.count(10, 5000);
+        h.tone();
+        h.obj->tone_mapping_fw_refine(h.mv, h.reg);
+        h.obj->tone_mapping_hw_setting(h.out.get(), h.mv);
+        h.obj->gain_curve_gen_fw(h.in.get(), h.mv, h.reg);
+        h.obj->gain_curve_hw_setting(h.out.get(), h.mv);
+    };
+    {
+        vt_test::LogCapture cap;
+        all_five();
+        EXPECT_EQ(cap.count_tag("PQ_HDR"), 0);
+    }
+    h.reg->DebugFlags = kEntryBit;
+    vt_test::LogCapture cap;
+    all_five();
+    EXPECT_EQ(cap.count_tag("PQ_HDR"), 5);
+    EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_fw: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_fw **"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_fw_refine: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_fw_refine **"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_hw_setting: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_hw_setting **"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "gain_curve_gen_fw: ** [INFO] [Entry_Flag] [HDR10] gain_curve_gen_fw **"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "gain_curve_hw_setting: ** [INFO] [Entry_Flag] [HDR10] gain_curve_hw_setting **"), 1);
+}
+
+TEST(HdrCurveLog, DetailAndSettingsLines) {
+    Hdr h;
+    h.count(10, 5000);
+    h.reg->DebugFlags = kDetailBit | (1u << 7);
+    vt_test::LogCapture cap;
+    h.tone();
+    h.obj->gain_curve_gen_fw(h.in.get(), h.mv, h.reg);
+    EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_fw: panel_sdr_nits = 308056"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_fw: scene_change_flag = 1, tgt_nits_1 = 0"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "R1= 1, R2= "), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "pHDRFWMV->fw_tgt_nits =    598"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "low_flicker_mode.different scene: tgt_nits (60) = max(-160, min(60, (12*fw_tgt_nits + 4*tgt_nits_1)/16))"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "pHDRFWMV->tgt_nits = 60, pHDRFWReg->tgt_nits_upper_limit= 4000"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "pHDRFWMV->reg_p["), 15);
+    EXPECT_EQ(cap.count("PQ_HDR", "pHDRFWReg->sw_p["), 15);
+    EXPECT_EQ(cap.count("PQ_HDR", "tone_mapping_fw: * "), 1);  // settings row of a scene change
+    EXPECT_EQ(cap.count("PQ_HDR", "pHDRFWMV->tgt_nits_1 =        0"), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "gain_curve_gen_fw: gain_curve_idx = "), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "HDR_BRIGHT_SCENE_: Recommend to tune software register [bright_scene_slope2] if need."), 1);
+    EXPECT_EQ(cap.count("PQ_HDR", "[Entry_Flag]"), 0);
+}
+
+}  // namespace
