@@ -428,7 +428,7 @@ TEST(HdrVividCurve, MetadataBaseSets) {
 
     // A set made for exactly this display keeps its metadata m_a.
     m = h.meta;
-    const uint32_t code = 2546;  // a code whose float quotient we can match
+    const uint32_t code = 2546;  // the display maximum is set to its float quotient
     m.targeted_system_display_maximum_luminance[0] = code;
     const double t = static_cast<float>(code) / 4095.0f;
     h.o->getCuvaBaseParameter(&m, h.o->masterDisplaySet, t, 0.0, &k, &disp, &src);
