@@ -37,10 +37,14 @@ def parse_structs(text):
             typ, rest = decl.split(" ", 1)
             for item in rest.split(","):
                 item = item.strip()
-                am = re.fullmatch(r"(\w+)\s*(?:\[\s*(\d+)\s*\])?", item)
+                am = re.fullmatch(r"(\w+)\s*((?:\[\s*\d+\s*\])*)", item)
                 if not am:
                     raise SystemExit("cannot parse field '%s' of %s" % (item, m.group(1)))
-                count = int(am.group(2)) if am.group(2) else None
+                # A multi-dimensional array counts as its flattened length.
+                dims = [int(d) for d in re.findall(r"\d+", am.group(2))]
+                count = None
+                for d in dims:
+                    count = d if count is None else count * d
                 fields.append((typ, am.group(1), count))
         structs[m.group(1)] = fields
     return structs

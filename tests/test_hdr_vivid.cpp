@@ -1,0 +1,859 @@
+// HDR Vivid: metadata defaults and parser, set-up and customer entries, the
+// CUVA curve rules, the tone registers, the gain curve and its invariants
+// over synthetic streams, degenerate input and the log categories.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vistune_platform.h"
+#include "test_support.h"
+#include "vistune/common.h"
+#include "vistune/hdr.h"
+
+namespace {
+
+using vt_test::Cust;
+
+const char kTag[] = "PQ_HDRVivid";
+const char* const kNames[8] = {
+    "HDRVividEntryFlag",
+    "HDRVividInputHDRVIVIDFWReg",
+    "HDRVividInputFirewareMemberVariable",
+    "HDRVividOutputHDRVIVIDINPUT",
+    "HDRVividOutputHDRVIVIDOUTPUT",
+    "HDRVividOutputGainCurve",
+    "HDRVividContentFrame",
+    "HDRVividContentStream",
+};
+
+uint32_t word(const __HDRVIVID_Dynamic_MetaData__& m, int k) {
+    uint32_t w[106];
+    std::memcpy(w, &m, sizeof(w));
+    return w[k];
+}
+
+void set_word(__HDRVIVID_Dynamic_MetaData__& m, int k, uint32_t v) {
+    uint32_t w[106];
+    std::memcpy(w, &m, sizeof(w));
+    w[k] = v;
+    std::memcpy(&m, w, sizeof(w));
+}
+
+double parsed_word(const __HDRVIVID_Dynamic_MetaData_Parsed__& p, int k) {
+    double w[106];
+    std::memcpy(w, &p, sizeof(w));
+    return w[k];
+}
+
+// The object as a host sets it up: garbage first, then the pointers, the
+// log-level service and the names, then the documented initialisation.
+struct Host {
+    std::unique_ptr<CPQHDRVIVIDFW> o;
+    __HDRVIVID_Dynamic_MetaData__ streamMeta;
+    HDRVIVID_FWReg active;
+    DHDRINPUT in;
+    std::unique_ptr<DHDROUTPUT> out{new DHDROUTPUT};
+    __HDRVIVID_Dynamic_MetaData__ meta;
+
+    explicit Host(uint32_t masteringNits = 1000) : o(new CPQHDRVIVIDFW) {
+        std::memset(static_cast<void*>(o.get()), 0xA5, sizeof(CPQHDRVIVIDFW));
+        o->pPQLoggingMechanism = new PQLoggingMechanism(8);
+        o->log_tag = new char*[8];
+        for (int i = 0; i < 8; ++i) o->log_tag[i] = const_cast<char*>(kNames[i]);
+        for (int32_t& l : o->log_state_list) l = 100;
+        o->pHDRVIVID_Dynamic_MetaData = &streamMeta;
+        o->pHDRVIVID_FWReg = &active;
+        o->pHDRVIVID_FWMV = &o->HDRVIVID_FWMV;
+        o->initReg();
+        o->initHDRVividRegEntry();
+        std::memset(&meta, 0, sizeof(meta));
+        o->initDynamicMetadata(&meta);
+        std::memset(&in, 0, sizeof(in));
+        in.HDR2SDR_STMDInfo.u4MaxDisplayMasteringLuminance = masteringNits;
+        std::memset(out.get(), 0x5A, sizeof(DHDROUTPUT));
+        o->onInitCommon(&meta, &in, out.get());
+    }
+
+    void frame() { o->onCalculate(&in, out.get(), &meta, nullptr, nullptr); }
+
+    // The frame's curve as the gain step evaluates it.
+    CuvaCurve curve() const {
+        CuvaCurve c{};
+        const CPQHDRVIVIDFW& f = *o;
+        c.m_p = f.m_p, c.m_m = f.m_m, c.m_a = f.m_a, c.m_b = f.m_b, c.m_n = f.m_n;
+        c.K1 = f.K1, c.K2 = f.K2, c.K3 = f.K3;
+        c.curve_mintiao = f.curve_mintiao;
+        c.TH1 = f.TH1, c.TH2 = f.TH2, c.TH3 = f.TH3;
+        c.md1 = f.md1, c.mc1 = f.mc1, c.mb1 = f.mb1, c.ma1 = f.ma1;
+        c.md2 = f.md2, c.mc2 = f.mc2, c.mb2 = f.mb2, c.ma2 = f.ma2;
+        c.DARKcurble_S1 = f.DARKcurble_S1, c.DARKcurble_offset = f.DARKcurble_offset;
+        c.curve_mintiao_high = f.curve_mintiao_high;
+        c.TH1_HIGH = f.TH1_HIGH, c.TH2_HIGH = f.TH2_HIGH, c.TH3_HIGH = f.TH3_HIGH;
+        c.md1_high = f.md1_high, c.mc1_high = f.mc1_high;
+        c.mb1_high = f.mb1_high, c.ma1_high = f.ma1_high;
+        c.md2_high = f.md2_high, c.mc2_high = f.mc2_high;
+        c.mb2_high = f.mb2_high, c.ma2_high = f.ma2_high;
+        c.high_area_flag = f.high_area_flag;
+        return c;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Metadata defaults and parser
+
+TEST(HdrVividMetadata, DefaultsFillWords0To101Only) {
+    Host h;
+    __HDRVIVID_Dynamic_MetaData__ m;
+    std::memset(&m, 0xFF, sizeof(m));
+    h.o->initDynamicMetadata(&m);
+    // Non-zero defaults by word; every other word up to 101 is 0.
+    const std::vector<std::pair<int, uint32_t>> nonzero = {
+        {0, 38},   {1, 4},     {2, 5},     {3, 1},   {5, 2299},  {6, 2895}, {7, 3750}, {8, 1},
+        {9, 1},    {10, 2770}, {11, 2080}, {12, 1},  {16, 7733}, {18, 24},  {20, 727}, {24, 10},
+        {26, 1},   {28, 1},    {30, 1},    {32, 1},  {34, 4},    {37, 1},   {39, 1},   {44, 1},
+        {84, 127}, {88, 1},    {89, 2},    {90, 38}, {91, 25}};
+    uint32_t expect[102] = {};
+    for (const auto& e : nonzero) expect[e.first] = e.second;
+    for (int k = 0; k < 102; ++k) EXPECT_EQ(word(m, k), expect[k]) << "word " << k;
+    for (int k = 102; k < 106; ++k) EXPECT_EQ(word(m, k), 0xFFFFFFFFu) << "word " << k;
+}
+
+TEST(HdrVividMetadata, ParserConversions) {
+    Host h;
+    struct Case {
+        int word;
+        uint32_t code;
+        double value;
+        int modeWord;  // -1, or the mode word to set to modeCode first
+        uint32_t modeCode;
+    };
+    const Case cases[] = {
+        {38, 0, 1.0, -1, 0},        // P3Spline_num code 0
+        {10, 2080, 2080.0, -1, 0},  // targeted maximum, special code
+        {10, 2081, 2081 / 4095.0, -1, 0},
+        {80, 0, 0.0, -1, 0},  // strength
+        {80, 127, 0.0, -1, 0},
+        {80, 1, -126 / 127.0, -1, 0},
+        {84, 254, 1.0, -1, 0},
+        {48, 255, 1.0, 40, 0},  // mode-0 slope code
+        {53, 255, 1.1, 45, 1},  // mode-1 slope code
+        {90, 38, 0.0, -1, 0},   // colour saturation gain
+        {105, 200, 1.0, -1, 0},
+        {16, 1638, 1.0, -1, 0},
+        {20, 1023, 1.0, -1, 0},
+        {22, 4092, 1.0, -1, 0},
+        {34, 127, 1.0, -1, 0},
+        {5, 4095, 1.0, -1, 0},
+        {73, 4095, 1.0, -1, 0},
+        {31, 2, 2.0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        __HDRVIVID_Dynamic_MetaData__ raw;
+        std::memset(&raw, 0, sizeof(raw));
+        set_word(raw, c.word, c.code);
+        if (c.modeWord >= 0) set_word(raw, c.modeWord, c.modeCode);
+        __HDRVIVID_Dynamic_MetaData_Parsed__ p;
+        std::memset(&p, 0, sizeof(p));
+        h.o->parse_dynamic_metadata(&raw, &p);
+        EXPECT_DOUBLE_EQ(parsed_word(p, c.word), c.value)
+            << "word " << c.word << " code " << c.code;
+    }
+
+    // Entries 2 and 3 of each set are not converted.
+    __HDRVIVID_Dynamic_MetaData__ raw;
+    std::memset(&raw, 0x11, sizeof(raw));
+    __HDRVIVID_Dynamic_MetaData_Parsed__ p;
+    double poison[106];
+    for (double& d : poison) d = -7.0;
+    std::memcpy(&p, poison, sizeof(p));
+    h.o->parse_dynamic_metadata(&raw, &p);
+    for (int k : {42, 43, 46, 47, 50, 51, 54, 55, 62, 67, 74, 79, 82, 83, 86, 87})
+        EXPECT_EQ(parsed_word(p, k), -7.0) << "word " << k;
+    EXPECT_NE(parsed_word(p, 61), -7.0);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+TEST(HdrVividSetup, InitRegClearsAllButHostPointersAndLevels) {
+    Host h;
+    CPQHDRVIVIDFW& o = *h.o;
+    o.log_state_list[2] = 3;
+    h.frame();
+    o.initReg();
+    EXPECT_EQ(o.pHDRVIVID_FWReg, &h.active);
+    EXPECT_EQ(o.pHDRVIVID_Dynamic_MetaData, &h.streamMeta);
+    EXPECT_EQ(o.pHDRVIVID_FWMV, &o.HDRVIVID_FWMV);
+    EXPECT_NE(o.pPQLoggingMechanism, nullptr);
+    EXPECT_EQ(o.log_state_list[2], 3);
+    EXPECT_EQ(o.dGainCurve[100], 0.0);
+    EXPECT_EQ(o.masterDisplaySet, 0.0);
+    EXPECT_EQ(o.iHDRVividRegEntry[1].max_display_luminance, 0u);
+    EXPECT_EQ(o.reserved1[215], 0u);
+    const uint8_t* mv = reinterpret_cast<const uint8_t*>(&o.HDRVIVID_FWMV);
+    for (size_t i = 0; i < sizeof(HDRFWMemberVariable); ++i) ASSERT_EQ(mv[i], 0) << i;
+}
+
+TEST(HdrVividSetup, InitCommonWritesBuiltInTuningAndMastering) {
+    Host h(1000);
+    h.active = HDRVIVID_FWReg{1, 2, 3, 4};
+    h.o->iHDRVividRegEntry[0] = HDRVIVID_FWReg{9, 9, 9, 9};
+    h.meta.average_maxrgb = 1234;
+    h.o->onInitCommon(&h.meta, &h.in, h.out.get());
+    EXPECT_EQ(h.active.max_display_luminance, 300u);
+    EXPECT_EQ(h.active.output_luminance_norm, 300u);
+    EXPECT_EQ(h.active.global_gain_numerator, 2048u);
+    EXPECT_EQ(h.active.global_gain_denominator, 2048u);
+    EXPECT_EQ(h.streamMeta.average_maxrgb, 1234u);
+    EXPECT_EQ(h.o->HDR2SDR_STMDInfo.u4MaxDisplayMasteringLuminance, 1000u);
+    // PQ of 1000 nits, single precision.
+    EXPECT_EQ(h.o->masterDisplaySet,
+              static_cast<double>(static_cast<float>(CPQHDRVIVIDFW::PQ_encode(1000.0))));
+    EXPECT_NEAR(h.o->masterDisplaySet, 0.7518, 1e-4);
+}
+
+TEST(HdrVividSetup, MemberVariableCopyAndLoggingOnlyOperations) {
+    Host h;
+    std::unique_ptr<HDRFWMemberVariable> mv(new HDRFWMemberVariable);
+    std::memset(static_cast<void*>(mv.get()), 0x3C, sizeof(HDRFWMemberVariable));
+    std::unique_ptr<HDRFWMemberVariable> target(new HDRFWMemberVariable);
+    h.o->pHDRVIVID_FWMV = target.get();
+    h.o->setHDRVIVID_FWMemberVariable(mv.get());
+    EXPECT_EQ(std::memcmp(target.get(), mv.get(), sizeof(HDRFWMemberVariable)), 0);
+    h.o->pHDRVIVID_FWMV = &h.o->HDRVIVID_FWMV;
+
+    h.o->log_state_list[0] = 3;
+    vt_test::LogCapture log;
+    int sel = 42;
+    h.o->Application_Selector(static_cast<APPLICATION_E>(3), &h.meta, &sel);
+    h.o->initHDRVIVIDShareMemory(nullptr);
+    EXPECT_EQ(sel, 42);
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(log.lines()[0].text,
+              "Application_Selector: ** [INFO] [Entry_Flag] [HDRVivid] [ Application_Selector ] **");
+    EXPECT_EQ(log.lines()[1].text,
+              "custParamMapping: ** [INFO] [Entry_Flag] [HDRVivid] [ custParamMapping ] **");
+    EXPECT_EQ(log.lines()[2].tag, kTag);
+}
+
+TEST(HdrVividCust, CustomerEntriesLoadIntoBothEntries) {
+    Host h;
+    vt_test::LogCapture log;
+    char name[] = "vt_test_hdrvivid_entries";
+    h.o->onInitPlatform(name);
+    const HDRVIVID_FWReg builtin{300, 300, 2048, 2048};
+    auto eq = [](const HDRVIVID_FWReg& a, const HDRVIVID_FWReg& b) {
+        return std::memcmp(&a, &b, sizeof(a)) == 0;
+    };
+    switch (vt_test::cust_mode()) {
+        case Cust::None:
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.lines()[0].tag, "ZUVuvovo");
+            EXPECT_EQ(log.lines()[0].prio, ANDROID_LOG_ERROR);
+            EXPECT_EQ(log.lines()[0].text, "[VISTUNE] [PQHDRVIVID][WARNING] No libvistune_cust.so");
+            EXPECT_TRUE(eq(h.o->iHDRVividRegEntry[0], builtin));
+            EXPECT_TRUE(eq(h.o->iHDRVividRegEntry[1], builtin));
+            break;
+        case Cust::Base:  // the entries live in the customer library only
+            EXPECT_TRUE(log.lines().empty());
+            EXPECT_TRUE(eq(h.o->iHDRVividRegEntry[0], builtin));
+            EXPECT_TRUE(eq(h.o->iHDRVividRegEntry[1], builtin));
+            break;
+        case Cust::Both:
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.lines()[0].text, "[VISTUNE] Load vt_test_hdrvivid_entries[0][]");
+            EXPECT_TRUE(eq(h.o->iHDRVividRegEntry[0], (HDRVIVID_FWReg{500, 400, 3072, 2048})));
+            EXPECT_TRUE(eq(h.o->iHDRVividRegEntry[1], (HDRVIVID_FWReg{1000, 1000, 1, 3})));
+            break;
+    }
+    // The per-stream set-up still writes the built-in active tuning, and
+    // initReg wipes the entries.
+    h.o->onInitCommon(&h.meta, &h.in, h.out.get());
+    EXPECT_TRUE(eq(h.active, builtin));
+    h.o->initReg();
+    EXPECT_TRUE(eq(h.o->iHDRVividRegEntry[0], (HDRVIVID_FWReg{0, 0, 0, 0})));
+}
+
+// ---------------------------------------------------------------------------
+// Tone registers and gain-curve scale
+
+TEST(HdrVividRegisters, KneesAndGlobalGainSlopes) {
+    struct Case {
+        uint32_t num, den;
+        uint32_t slope;
+    };
+    const Case cases[] = {
+        {2048, 2048, 4096}, {3, 2, 6144},
+        {1, 3, 1365},       {0xFFFFFFFFu, 1, 0x7FFFFFFFu},  // saturates, never wraps
+        {5, 0, 0},                                          // a divisor of 0 yields 0
+    };
+    for (const Case& c : cases) {
+        Host h;
+        h.active.global_gain_numerator = c.num;
+        h.active.global_gain_denominator = c.den;
+        vt_test::LogCapture log;
+        h.frame();
+        const DHDROUTPUT& out = *h.out;
+        const uint32_t slopes[16] = {
+            out.reg_slope0,  out.reg_slope1,  out.reg_slope2,  out.reg_slope3,
+            out.reg_slope4,  out.reg_slope5,  out.reg_slope6,  out.reg_slope7,
+            out.reg_slope8,  out.reg_slope9,  out.reg_slope10, out.reg_slope11,
+            out.reg_slope12, out.reg_slope13, out.reg_slope14, out.reg_slope15};
+        for (uint32_t s : slopes) EXPECT_EQ(s, c.slope) << c.num << "/" << c.den;
+        EXPECT_EQ(log.count(kTag, "global_gain_denominator is 0"), c.den == 0 ? 1 : 0);
+        const uint32_t knees[16] = {out.reg_p1,  out.reg_p2,  out.reg_p3,  out.reg_p4,
+                                    out.reg_p5,  out.reg_p6,  out.reg_p7,  out.reg_p8,
+                                    out.reg_p9,  out.reg_p10, out.reg_p11, out.reg_p12,
+                                    out.reg_p13, out.reg_p14, out.reg_p15, out.reg_p16};
+        const uint32_t expectKnees[16] = {15,    200,   900,   1800,  2300,  3000,  65535, 65535,
+                                          65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(knees[k], expectKnees[k]) << "knee " << k + 1;
+    }
+}
+
+TEST(HdrVividRegisters, NormalisationFactorScalesGainCurve) {
+    struct Case {
+        uint32_t norm;
+        double factor;
+    };
+    for (const Case& c : {Case{300, 13}, Case{4000, 1}, Case{9000, 0}, Case{0, 0}}) {
+        Host h;
+        h.active.output_luminance_norm = c.norm;
+        vt_test::LogCapture log;
+        h.frame();
+        EXPECT_EQ(h.o->dGainCurve[0], c.factor) << c.norm;
+        EXPECT_EQ(h.out->GainCurve[0], static_cast<uint32_t>(c.factor * 65535)) << c.norm;
+        if (c.factor == 0) {
+            for (int i = 0; i < 1024; ++i) ASSERT_EQ(h.out->GainCurve[i], 0u) << c.norm << " " << i;
+        }
+        EXPECT_EQ(log.count(kTag, "output_luminance_norm is 0"), c.norm == 0 ? 1 : 0);
+    }
+    Host h;
+    h.frame();
+    EXPECT_EQ(h.out->GainCurve[0], 851955u);
+}
+
+// ---------------------------------------------------------------------------
+// CUVA curve rules
+
+TEST(HdrVividCurve, TpaTableAndMaLimit) {
+    EXPECT_EQ(TPA[0][0], 2.5);
+    EXPECT_EQ(TPA[0][1], 0.99);
+    EXPECT_EQ(TPA[1][0], 3.5);
+    EXPECT_EQ(TPA[1][1], 0.879);
+    EXPECT_EQ(TPA[2][0], 4.5);
+    EXPECT_EQ(TPA[2][1], 0.777);
+    EXPECT_EQ(TPA[3][0], 7.5);
+    EXPECT_EQ(TPA[3][1], 0.54);
+
+    Host h;
+    struct Case {
+        double m_p, limit;
+    };
+    for (const Case& c : {Case{1.0, 0.99}, Case{2.5, 0.99}, Case{3.0, 0.9345}, Case{4.0, 0.828},
+                          Case{7.5, 0.54}, Case{9.0, 0.54}}) {
+        CuvaCurve k{};
+        k.m_p = c.m_p;
+        k.m_a = 2.0;
+        k.m_b = 0.25;
+        EXPECT_EQ(h.o->getCuvaBaseParameterAdjust(&k), 1.0) << c.m_p;
+        EXPECT_NEAR(k.m_a, c.limit, 1e-12) << c.m_p;
+        EXPECT_EQ(k.m_a_T, k.m_a);
+        EXPECT_EQ(k.m_b, 0.0);
+    }
+    CuvaCurve below{};
+    below.m_p = 4.0;
+    below.m_a = 0.5;
+    below.m_b = 0.25;
+    EXPECT_EQ(h.o->getCuvaBaseParameterAdjust(&below), 0.0);
+    EXPECT_EQ(below.m_a, 0.5);
+    EXPECT_EQ(below.m_b, 0.25);
+}
+
+TEST(HdrVividCurve, BaseParameterFromStatistics) {
+    Host h;
+    __HDRVIVID_Dynamic_MetaData__ m = h.meta;
+    m.Base_flag[0] = m.Base_flag[1] = 0;
+    m.variance_maxrgb = m.maximum_maxrgb = 0;
+    double disp = 0, src = 0;
+    // Display and mastering maxima of 0.3 hold S at or below 0.67: +0.3.
+    struct Case {
+        uint32_t avg;
+        double m_p;
+    };
+    for (const Case& c : {Case{2457, 3.8}, Case{4000, 3.8}, Case{409, 6.3},
+                          Case{410, 6.3 - 5 * (410 / 4095.0 - 0.1)}}) {
+        m.average_maxrgb = c.avg;
+        CuvaCurve k{};
+        h.o->getCuvaBaseParameter(&m, 0.3, 0.3, 0.0, &k, &disp, &src);
+        EXPECT_NEAR(k.m_p, c.m_p, 1e-12) << c.avg;
+        EXPECT_EQ(k.m_m, 2.4);
+        EXPECT_EQ(k.m_b, 0.0);
+    }
+    // The source maximum follows the display maximum up: S = 0.75 takes the
+    // ramp branch (about +0.6), only above 0.75 adds exactly 0.6.
+    m.average_maxrgb = 2457;
+    CuvaCurve k{};
+    h.o->getCuvaBaseParameter(&m, 1.0, 0.75, 0.0, &k, &disp, &src);
+    EXPECT_EQ(src, 0.75);
+    EXPECT_EQ(disp, 0.75);
+    EXPECT_NEAR(k.m_p, 3.5 + 0.3 + 0.08 / 0.07999999999999996 * 0.3, 1e-12);
+    h.o->getCuvaBaseParameter(&m, 1.0, 0.76, 0.0, &k, &disp, &src);
+    EXPECT_EQ(k.m_p, 3.5 + 0.6);
+    // With S at the display maximum, m_a maps S exactly onto it.
+    const double g = std::pow(k.m_p * 0.76 / ((k.m_p - 1) * 0.76 + 1), 2.4);
+    EXPECT_NEAR(k.m_a, 0.76 / g, 1e-12);
+}
+
+TEST(HdrVividCurve, MetadataBaseSets) {
+    Host h;
+    const double maxDisplay = static_cast<float>(CPQHDRVIVIDFW::PQ_encode(300.0));
+    double disp = 0, src = 0;
+
+    // Delta mode 3 on set 0, set 1 off: the set's values stand.
+    __HDRVIVID_Dynamic_MetaData__ m = h.meta;
+    m.base_param_Delta_mode[0] = 3;
+    CuvaCurve k{};
+    h.o->getCuvaBaseParameter(&m, h.o->masterDisplaySet, maxDisplay, 0.0, &k, &disp, &src);
+    EXPECT_DOUBLE_EQ(k.m_p, 7733 * 10.0 / 16383);
+    EXPECT_DOUBLE_EQ(k.m_a, 727 / 1023.0);
+    EXPECT_DOUBLE_EQ(k.m_m, 2.4);
+
+    // A set made for exactly this display keeps its metadata m_a.
+    m = h.meta;
+    const uint32_t code = 2546;  // the display maximum is set to its float quotient
+    m.targeted_system_display_maximum_luminance[0] = code;
+    const double t = static_cast<float>(code) / 4095.0f;
+    h.o->getCuvaBaseParameter(&m, h.o->masterDisplaySet, t, 0.0, &k, &disp, &src);
+    EXPECT_DOUBLE_EQ(k.m_a, 727 / 1023.0);
+
+    // The default stream: set 0 (HDR class) blends a little toward the
+    // built-in curve by Delta mode 1 with amount 4/127.
+    m = h.meta;
+    h.o->getCuvaBaseParameter(&m, h.o->masterDisplaySet, maxDisplay, 0.0, &k, &disp, &src);
+    const double loaded = 7733 * 10.0 / 16383;
+    EXPECT_LT(k.m_p, loaded);
+    EXPECT_GT(k.m_p, loaded - 0.2);
+    EXPECT_DOUBLE_EQ(k.m_m, 2.4);
+    EXPECT_DOUBLE_EQ(k.m_n, 1.0);
+
+    // An SDR-class target is not taken: the built-in curve stays, its m_p
+    // raised by 0.6 as S is held at the mastering maximum (above 0.75).
+    m.targeted_system_display_maximum_luminance[0] = 2000;
+    h.o->getCuvaBaseParameter(&m, h.o->masterDisplaySet, maxDisplay, 0.0, &k, &disp, &src);
+    EXPECT_EQ(src, h.o->masterDisplaySet);
+    EXPECT_NEAR(k.m_p, 6 - 5 * (2299 / 4095.0 - 0.1) + 0.6, 1e-12);
+}
+
+TEST(HdrVividCurve, DefaultStreamGetsBuiltInLowAreaSplineOnly) {
+    Host h;
+    h.frame();
+    const CPQHDRVIVIDFW& o = *h.o;
+    EXPECT_NEAR(o.MaxDisplay, 0.6218, 1e-3);
+    EXPECT_EQ(o.curve_mintiao, 1);
+    EXPECT_EQ(o.curve_mintiao_high, 0);
+    EXPECT_EQ(o.high_area_flag, 0);
+    EXPECT_NEAR(o.TH2 - o.TH1, 0.15, 1e-12);
+    EXPECT_NEAR(o.TH3 - o.TH2, 0.075, 1e-12);
+    // avg 2299/4095 lies between 0.3 and 0.6: dark slope between 0.9 and 1.
+    EXPECT_GT(o.DARKcurble_S1, 0.9);
+    EXPECT_LE(o.DARKcurble_S1, 1.0);
+    EXPECT_EQ(o.DARKcurble_offset, 0.0);
+    // The base curve takes the source maximum to the display maximum.
+    CuvaCurve c = h.curve();
+    EXPECT_NEAR(h.o->calc_curve(o.SourceMax, &c), o.MaxDisplay, 1e-12);
+    EXPECT_EQ(o.TML, o.MaxDisplay);
+    EXPECT_EQ(o.RML, o.masterDisplaySet);
+}
+
+TEST(HdrVividCurve, AdjustNeedsLimitAndRanges) {
+    Host h;
+    CuvaCurve base{};
+    base.m_p = 5.0, base.m_m = 2.4, base.m_a = 0.7, base.m_n = 1.0;
+    base.K1 = base.K2 = base.K3 = 1.0;
+    base.curve_adjust = 1.0, base.m_a_T = 0.7, base.curve_mintiao = 1;
+    base.TH1 = 0.0, base.TH2 = 0.15, base.TH3 = 0.225, base.DARKcurble_S1 = 0.9;
+
+    CuvaCurve moved = base;
+    h.o->AdjustCuvaParameter(0.6, 0.7, &moved);
+    EXPECT_GT(moved.TH1, 0.0);
+    EXPECT_DOUBLE_EQ(moved.TH2 - moved.TH1, 0.15);
+    EXPECT_DOUBLE_EQ(moved.TH3 - moved.TH2, 0.075);
+    EXPECT_GT(moved.DARKcurble_S1, 0.9);
+
+    for (auto change : std::vector<std::function<void(CuvaCurve&)>>{
+             [](CuvaCurve& c) { c.m_m = 2.46; }, [](CuvaCurve& c) { c.m_n = 1.06; },
+             [](CuvaCurve& c) { c.curve_adjust = 0.0; }}) {
+        CuvaCurve c = base;
+        change(c);
+        CuvaCurve before = c;
+        h.o->AdjustCuvaParameter(0.6, 0.7, &c);
+        EXPECT_EQ(std::memcmp(&c, &before, sizeof(c)), 0);
+    }
+}
+
+TEST(HdrVividCurve, SplineEntryCodes) {
+    Host h;
+    __HDRVIVID_Dynamic_MetaData__ m = h.meta;
+    m.Base_flag[0] = 0;  // no knot adjustment: the entry's own values stand
+    m.P3Spline_flag[0] = 1;
+    m.P3Spline_num[0] = 1;
+    m.P3Spline_TH_mode[0][0] = 0;
+    m.P3Spline_TH_MB[0][0] = 255;
+    m.P3Spline_TH[0][0][0] = 100;
+    m.P3Spline_TH[0][0][1] = 400;
+    m.P3Spline_TH[0][0][2] = 400;
+    m.P3Spline_Strength[0][0] = 127;
+    h.meta = m;
+    h.frame();
+    EXPECT_DOUBLE_EQ(h.o->DARKcurble_offset, 0.1);
+    EXPECT_DOUBLE_EQ(h.o->DARKcurble_S1, 1.0);
+    EXPECT_DOUBLE_EQ(h.o->TH1, 100 / 4095.0);
+    EXPECT_DOUBLE_EQ(h.o->TH2, 100 / 4095.0 + 400 / 4092.0);
+    EXPECT_DOUBLE_EQ(h.o->TH3, 100 / 4095.0 + 800 / 4092.0);
+
+    // A high-area entry wholly below the low-area TH3 is skipped.
+    m.P3Spline_num[0] = 2;
+    m.P3Spline_TH_mode[0][1] = 1;
+    m.P3Spline_TH[0][1][0] = 50;
+    m.P3Spline_TH[0][1][1] = 100;
+    m.P3Spline_TH[0][1][2] = 100;
+    h.meta = m;
+    h.frame();
+    EXPECT_EQ(h.o->curve_mintiao_high, 0);
+}
+
+TEST(HdrVividCurve, CalcCurvePieces) {
+    Host h;
+    CuvaCurve c{};
+    c.m_p = 5, c.m_m = 2.4, c.m_a = 1.0, c.m_n = 1, c.K1 = c.K2 = c.K3 = 1;
+    c.curve_mintiao = 1;
+    c.TH1 = 0.1, c.TH2 = 0.2, c.TH3 = 0.3;
+    c.DARKcurble_S1 = 2.0, c.DARKcurble_offset = 0.01;
+    c.ma1 = 7, c.ma2 = 8;
+    c.TH1_HIGH = 0.5, c.TH2_HIGH = 0.6, c.TH3_HIGH = 0.7;
+    c.ma1_high = 11, c.ma2_high = 12, c.mb2_high = 1.0, c.mc2_high = 2.0, c.md2_high = 3.0;
+    auto base = [&](double e) { return std::pow(5 * e / (1 + 4 * e), 2.4); };
+
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.05, &c), 2.0 * 0.05 + 0.01);
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.15, &c), 7.0);
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.25, &c), 8.0);
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.31, &c), base(0.31));  // high part off
+    c.curve_mintiao_high = 1;
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.4, &c), base(0.4));  // below TH1_HIGH
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.55, &c), 11.0);
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.65, &c), 12.0 + 0.05 + 2 * 0.0025 + 3 * 0.000125);
+    // Beyond TH3_HIGH: straight on with the end slope, or the base curve.
+    const double d = 0.1;
+    const double end = 12 + d + 2 * d * d + 3 * d * d * d;
+    const double slope = 1 + 3 * 3 * d * d + 2 * 2 * d;
+    EXPECT_NEAR(h.o->calc_curve(0.8, &c), end + 0.1 * slope, 1e-12);
+    c.high_area_flag = 1;
+    EXPECT_DOUBLE_EQ(h.o->calc_curve(0.8, &c), base(0.8));
+}
+
+// ---------------------------------------------------------------------------
+// Invariants over synthetic streams
+
+struct Stream {
+    const char* name;
+    uint32_t displayNits;
+    std::function<void(__HDRVIVID_Dynamic_MetaData__&)> edit;
+    int high = 0;  // the high-area spline is expected in force
+};
+
+std::vector<Stream> streams() {
+    return {
+        {"default", 300, [](__HDRVIVID_Dynamic_MetaData__&) {}},
+        {"dark scene", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.average_maxrgb = 900, m.variance_maxrgb = 1200, m.maximum_maxrgb = 2600;
+         }},
+        {"bright scene", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.average_maxrgb = 3000, m.variance_maxrgb = 3300, m.maximum_maxrgb = 3900;
+         }},
+        {"1000-nit panel", 1000, [](__HDRVIVID_Dynamic_MetaData__&) {}},
+        {"delta mode 0", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) { m.base_param_Delta_mode[0] = 0; }},
+        {"built-in base only", 500, [](__HDRVIVID_Dynamic_MetaData__& m) { m.Base_flag[0] = 0; }},
+        {"low-area entry", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 1, m.P3Spline_TH_mode[0][0] = 0;
+             m.P3Spline_TH_MB[0][0] = 4 * 60 + 1;
+             m.P3Spline_TH[0][0][0] = 80, m.P3Spline_TH[0][0][1] = 500,
+             m.P3Spline_TH[0][0][2] = 300;
+             m.P3Spline_Strength[0][0] = 140;
+         }},
+        {"low- and high-area entries", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 2;
+             m.P3Spline_TH_mode[0][0] = 0, m.P3Spline_TH_MB[0][0] = 4 * 60;
+             m.P3Spline_TH[0][0][0] = 80, m.P3Spline_TH[0][0][1] = 500,
+             m.P3Spline_TH[0][0][2] = 300;
+             m.P3Spline_Strength[0][0] = 127;
+             m.P3Spline_TH_mode[0][1] = 1, m.P3Spline_TH_MB[0][1] = 200;
+             m.P3Spline_TH[0][1][0] = 2000, m.P3Spline_TH[0][1][1] = 300,
+             m.P3Spline_TH[0][1][2] = 300;
+             m.P3Spline_Strength[0][1] = 127;
+         },
+         1},
+        {"high-area mode 3", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 1;
+             m.P3Spline_TH_mode[0][0] = 3, m.P3Spline_TH_MB[0][0] = 0;
+             m.P3Spline_TH[0][0][0] = 2000, m.P3Spline_TH[0][0][1] = 400,
+             m.P3Spline_TH[0][0][2] = 400;
+             m.P3Spline_Strength[0][0] = 127;
+         },
+         1},
+    };
+}
+
+TEST(HdrVividStream, OutputLuminanceMonotoneAndCurveContinuous) {
+    for (const Stream& s : streams()) {
+        SCOPED_TRACE(s.name);
+        Host h;
+        s.edit(h.meta);
+        h.active.max_display_luminance = s.displayNits;
+        h.frame();
+        EXPECT_EQ(h.o->curve_mintiao, 1);
+        EXPECT_EQ(h.o->curve_mintiao_high, s.high);
+        const double n = 13.0;
+        double prev = 0.0;
+        for (int i = 1; i < 1024; ++i) {
+            const double outNits = h.o->dGainCurve[i] / n * (i * 4000.0 / 1024);
+            ASSERT_TRUE(std::isfinite(outNits)) << i;
+            ASSERT_GE(outNits, prev - 1e-9 * prev) << "entry " << i;
+            prev = outNits;
+        }
+
+        CuvaCurve c = h.curve();
+        std::vector<double> knots;
+        if (c.curve_mintiao) knots.insert(knots.end(), {c.TH1, c.TH2, c.TH3});
+        if (c.curve_mintiao_high) knots.insert(knots.end(), {c.TH1_HIGH, c.TH2_HIGH, c.TH3_HIGH});
+        ASSERT_FALSE(knots.empty());
+        for (double k : knots) {
+            if (k <= 0.0) continue;
+            const double below = h.o->calc_curve(k, &c);
+            const double above = h.o->calc_curve(k + 1e-9, &c);
+            EXPECT_NEAR(below, above, 1e-6) << "knot " << k;
+        }
+    }
+}
+
+TEST(HdrVividStream, SameInputSameOutputWhateverUnusedArguments) {
+    for (const Stream& s : streams()) {
+        SCOPED_TRACE(s.name);
+        Host h;
+        s.edit(h.meta);
+        h.active.max_display_luminance = s.displayNits;
+        h.frame();
+        std::unique_ptr<DHDROUTPUT> first(new DHDROUTPUT);
+        std::memcpy(first.get(), h.out.get(), sizeof(DHDROUTPUT));
+
+        DHDRINPUT garbage;
+        std::memset(&garbage, 0xC3, sizeof(garbage));
+        HDRVIVID_FWReg reg{1, 1, 1, 1};
+        HDRVIVID_FWFeedbackMemberVariable fb{77};
+        h.o->onCalculate(&garbage, h.out.get(), &h.meta, &reg, &fb);
+        EXPECT_EQ(std::memcmp(first.get(), h.out.get(), sizeof(DHDROUTPUT)), 0);
+        h.o->onCalculate(nullptr, h.out.get(), &h.meta, nullptr, nullptr);
+        EXPECT_EQ(std::memcmp(first.get(), h.out.get(), sizeof(DHDROUTPUT)), 0);
+    }
+}
+
+TEST(HdrVividStream, OnlyToneAndGainRegistersAreWritten) {
+    Host h;
+    h.frame();
+    const uint32_t* w = reinterpret_cast<const uint32_t*>(h.out.get());
+    for (int k = 1056; k < 1310; ++k) ASSERT_EQ(w[k], 0x5A5A5A5Au) << "word " << k;
+}
+
+// ---------------------------------------------------------------------------
+// Faults of the stream or the host
+
+TEST(HdrVividFaults, SplineCountAboveFourIsLimited) {
+    auto run = [](uint32_t count) {
+        Host h;
+        __HDRVIVID_Dynamic_MetaData__& m = h.meta;
+        m.P3Spline_flag[0] = 1;
+        m.P3Spline_num[0] = count;
+        for (int j = 0; j < 4; ++j) {
+            m.P3Spline_TH_mode[0][j] = j == 0 ? 0 : 1;
+            m.P3Spline_TH_MB[0][j] = 200;
+            m.P3Spline_TH[0][j][0] = 1500 + 200 * j;
+            m.P3Spline_TH[0][j][1] = 200;
+            m.P3Spline_TH[0][j][2] = 200;
+            m.P3Spline_Strength[0][j] = 127;
+        }
+        h.frame();
+        std::vector<uint32_t> gains(h.out->GainCurve, h.out->GainCurve + 1024);
+        return gains;
+    };
+    EXPECT_EQ(run(1000), run(4));
+    EXPECT_EQ(run(0xFFFFFFFFu), run(4));
+}
+
+TEST(HdrVividFaults, DegenerateMetadataGivesDefinedRegisters) {
+    const std::vector<Stream> cases = {
+        {"zero widths", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 2;
+             m.P3Spline_TH_mode[0][0] = 0, m.P3Spline_TH_mode[0][1] = 2;
+             m.P3Spline_TH[0][0][0] = 300, m.P3Spline_TH[0][1][0] = 2500;
+         }},
+        {"0/0 base curve", 300,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.base_param_Delta_mode[0] = 3;  // the set's values stand
+             m.Base_param_m_p[0] = 0, m.Base_param_K1[0] = 0, m.Base_param_K2[0] = 0;
+             m.Base_param_K3[0] = 0;
+         }},
+        {"zero statistics", 0,
+         [](__HDRVIVID_Dynamic_MetaData__& m) {
+             m.average_maxrgb = m.variance_maxrgb = m.maximum_maxrgb = 0;
+             m.Base_param_m_m[0] = 0, m.Base_param_m_n[0] = 0;
+         }},
+    };
+    for (const Stream& s : cases) {
+        SCOPED_TRACE(s.name);
+        Host h;
+        s.edit(h.meta);
+        h.active.max_display_luminance = s.displayNits;
+        h.frame();
+        for (int i = 0; i < 1024; ++i) {
+            ASSERT_TRUE(std::isfinite(h.o->dGainCurve[i])) << i;
+            ASSERT_GE(h.o->dGainCurve[i], 0.0) << i;
+        }
+        std::vector<uint32_t> first(h.out->GainCurve, h.out->GainCurve + 1024);
+        h.frame();
+        EXPECT_EQ(first, std::vector<uint32_t>(h.out->GainCurve, h.out->GainCurve + 1024));
+    }
+
+    // An undefined curve value counts as level 0.
+    Host h;
+    cases[1].edit(h.meta);
+    h.frame();
+    EXPECT_EQ(h.out->GainCurve[0], 851955u);
+    for (int i = 1; i < 1024; ++i) ASSERT_EQ(h.out->GainCurve[i], 0u) << i;
+}
+
+TEST(HdrVividFaults, LargeGainsSaturate) {
+    Host h;
+    h.frame();
+    // A curve at full scale everywhere: gain 10000 nits / L, times 4000.
+    h.o->curve_mintiao = 1;
+    h.o->curve_mintiao_high = 0;
+    h.o->TH1 = h.o->TH2 = h.o->TH3 = 1.0;
+    h.o->DARKcurble_S1 = 0.0;
+    h.o->DARKcurble_offset = 1.0;
+    h.active.output_luminance_norm = 1;
+    h.o->calculateLuminanceGainParams(nullptr, h.out.get());
+    EXPECT_EQ(h.o->dGainCurve[1], 10000.0 / 3.90625 * 4000);
+    bool saturated = false;
+    for (int i = 1; i < 1024; ++i) {
+        const double exact = h.o->dGainCurve[i] * 65535.0;
+        const uint32_t expect = exact >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(exact);
+        ASSERT_EQ(h.out->GainCurve[i], expect) << i;
+        saturated |= expect == 0xFFFFFFFFu;
+    }
+    EXPECT_TRUE(saturated);
+}
+
+TEST(HdrVividFaults, NullPointersAreLoggedAndIgnored) {
+    Host h;
+    std::unique_ptr<DHDROUTPUT> untouched(new DHDROUTPUT);
+    std::memcpy(untouched.get(), h.out.get(), sizeof(DHDROUTPUT));
+    {
+        vt_test::LogCapture log;
+        h.o->onCalculate(&h.in, h.out.get(), nullptr, nullptr, nullptr);
+        EXPECT_EQ(log.count(kTag, "null metadata pointer, frame ignored"), 1);
+        h.o->onCalculate(&h.in, nullptr, &h.meta, nullptr, nullptr);
+        EXPECT_EQ(log.count(kTag, "null output pointer, frame ignored"), 1);
+        h.o->pHDRVIVID_FWReg = nullptr;
+        h.o->onCalculate(&h.in, h.out.get(), &h.meta, nullptr, nullptr);
+        EXPECT_EQ(log.count(kTag, "null tuning pointer, frame ignored"), 1);
+        h.o->pHDRVIVID_FWReg = &h.active;
+    }
+    EXPECT_EQ(std::memcmp(untouched.get(), h.out.get(), sizeof(DHDROUTPUT)), 0);
+
+    // Without a log-level service the frame runs, the levels unchanged.
+    h.frame();
+    std::memcpy(untouched.get(), h.out.get(), sizeof(DHDROUTPUT));
+    delete h.o->pPQLoggingMechanism;
+    h.o->pPQLoggingMechanism = nullptr;
+    vt_test::Properties props;
+    props.set("log.tag.LIBPQ_LOG", "V");
+    props.set("log.tag.HDRVividEntryFlag", "D");
+    h.frame();
+    EXPECT_EQ(h.o->log_state_list[0], 100);
+    EXPECT_EQ(std::memcmp(untouched.get(), h.out.get(), sizeof(DHDROUTPUT)), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Log categories
+
+TEST(HdrVividLog, CategoriesFollowProperties) {
+    Host h;
+    vt_test::Properties props;
+    props.set("log.tag.HDRVividEntryFlag", "D");
+    {
+        // LIBPQ_LOG not verbose: no refresh, nothing printed.
+        vt_test::LogCapture log;
+        h.o->logMechanism();
+        EXPECT_EQ(h.o->log_state_list[0], 100);
+        EXPECT_EQ(log.count_tag(kTag), 0);
+    }
+    props.set("log.tag.LIBPQ_LOG", "V");
+    {
+        // The entry line comes before the refresh, under the old level.
+        vt_test::LogCapture log;
+        h.o->logMechanism();
+        EXPECT_EQ(h.o->log_state_list[0], 3);
+        EXPECT_EQ(log.count_tag(kTag), 9);  // header, eight states
+        log.clear();
+        h.o->logMechanism();
+        EXPECT_EQ(log.count_tag(kTag), 10);  // entry line, header, eight states
+        EXPECT_EQ(
+            log.count(kTag, "logMechanism: ** [INFO] [Entry_Flag] [HDRVivid] [ logMechanism ] **"),
+            1);
+        EXPECT_EQ(log.count(kTag, "logMechanism: log_tag: HDRVividEntryFlag state: 3"), 1);
+        EXPECT_EQ(log.count(kTag, "log_state_list["), 0);
+    }
+    props.set("log.tag.HDRVividEntryFlag", nullptr);
+    props.set("log.tag.HDRVividOutputHDRVIVIDINPUT", "V");
+    {
+        vt_test::LogCapture log;
+        h.o->logMechanism();
+        EXPECT_EQ(log.count_tag(kTag), 14);  // entry line (old level), 8 + 5 lines
+        EXPECT_EQ(log.count(kTag, "logMechanism: log_state_list[HDRVividOutputHDRVIVIDINPUT] = 2"),
+                  1);
+        EXPECT_EQ(log.count(kTag, "logMechanism: ANDROID_LOG_DISABLE = 100"), 1);
+    }
+    props.set("log.tag.HDRVividOutputHDRVIVIDINPUT", nullptr);
+    props.set("log.tag.HDRVividOutputGainCurve", "D");
+    {
+        vt_test::LogCapture log;
+        h.frame();
+        EXPECT_EQ(log.count(kTag, "output->GainCurve["), 21);
+        EXPECT_EQ(log.count(kTag,
+                            "calculateLuminanceGainParams: [INFO] [Final_Output] HDRVIVIDOUTPUT "
+                            "output->GainCurve[0~49] = 851955, "),
+                  1);
+        for (const auto& l : log.lines()) {
+            if (l.text.find("GainCurve[1000~1049] = ") == std::string::npos) continue;
+            int commas = 0;
+            for (char ch : l.text) commas += ch == ',';
+            EXPECT_EQ(commas, 23);  // 24 values
+        }
+    }
+}
+
+}  // namespace
