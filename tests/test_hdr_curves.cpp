@@ -134,6 +134,30 @@ TEST(HdrToneStats, CountsAboveFourHundredThousandKeepTheirShares) {
     EXPECT_EQ(h.mv->Hist_cdf[40], 10000u);
 }
 
+// The panel's bin: 128 x P / S up to N[32], then the wide bins; a panel
+// brighter than the top bin (or a small source peak) stays on bin 56.
+TEST(HdrToneStats, PanelBinAndItsUpperLimit) {
+    struct Case {
+        uint32_t src, panel;
+        int bin;
+    };
+    const Case cases[] = {
+        {4096, 400, 13},   // (3584 + 51200) / 4096
+        {4096, 1063, 34},  // P = N[32]: still the first formula
+        {4096, 4000, 54},  // 96 x 2937 / 12288 + 32
+        {4096, 5000, 56},  // 62 without the limit
+        {1000, 1100, 56},  // 58 without the limit
+    };
+    for (const Case& c : cases) {
+        Hdr h(c.src, c.panel);
+        for (int i = 0; i < 57; ++i) h.count(i, 100 + 10 * i);
+        h.tone();
+        const uint32_t* sdr = h.mv->Hist_sdr_avg_nits;
+        ASSERT_NE(sdr[c.bin], sdr[c.bin == 56 ? 55 : c.bin + 1]);
+        EXPECT_EQ(h.mv->panel_sdr_nits, sdr[c.bin]) << c.src << "/" << c.panel;
+    }
+}
+
 TEST(HdrToneStats, EmptyHistogramGivesNoPercentiles) {
     Hdr h;
     for (int k = 0; k < 33; ++k) h.mv->sdr_avg_70_100_percent_nits[k] = 1234;
