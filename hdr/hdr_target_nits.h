@@ -31,6 +31,7 @@
 #ifndef VT_HDR_TARGET_NITS_H
 #define VT_HDR_TARGET_NITS_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -118,6 +119,12 @@ inline int32_t sdr_to_nits(const int32_t* N, const int32_t* sdr, int32_t S, int3
         }
     }
     return N[kBins - 1];
+}
+
+inline bool non_decreasing(const int32_t* v, int n) {
+    for (int i = 1; i < n; ++i)
+        if (v[i] < v[i - 1]) return false;
+    return true;
 }
 
 inline bool ratio_above(int64_t a, int64_t b, int64_t num, int64_t den) {
@@ -227,33 +234,57 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
 
     // Brightness at the 33 percentiles, interpolated inside the bin that
     // reaches each share.
-    int32_t H[kPercentiles];
-    for (int k = 0; k < kPercentiles; ++k) H[k] = -1;
-    for (int i = 0; i < kBins; ++i) {
+    // A percentile not reached by the cdf stays -1. With the bin brightness
+    // non-decreasing (every source above 63 nits) no interpolated value can
+    // be -1, and since the cdf and the shares both rise, each percentile's
+    // bin is found by one forward walk; otherwise the full scan decides.
+    const bool rising = detail::non_decreasing(N, kBins);
+    auto interpolate = [&](int i, int32_t share) {
         const int q = i == 0 ? 0 : i - 1;
         const int64_t d = pdf[i] == 0 ? 1 : pdf[i];
+        return narrow(N[q] + (static_cast<int64_t>(share) - cdf[q]) * (N[i] - N[q]) / d);
+    };
+    int32_t H[kPercentiles];
+    for (int k = 0; k < kPercentiles; ++k) H[k] = -1;
+    if (rising) {
+        int i = 0;
         for (int k = 0; k < kPercentiles; ++k) {
             const int32_t share = percentile_share(k);
-            if (H[k] == -1 && share <= cdf[i])
-                H[k] = narrow(N[q] + (static_cast<int64_t>(share) - cdf[q]) * (N[i] - N[q]) / d);
+            while (i < kBins && cdf[i] < share) ++i;
+            if (i == kBins) break;
+            H[k] = interpolate(i, share);
         }
+    } else {
+        for (int i = 0; i < kBins; ++i)
+            for (int k = 0; k < kPercentiles; ++k)
+                if (H[k] == -1 && percentile_share(k) <= cdf[i]) H[k] = interpolate(i, percentile_share(k));
     }
     if (S < i32(mv->hw_src_nits))
         for (int k = 0; k < kPercentiles; ++k)
             if (H[k] > S) H[k] = S;
 
     // Their SDR levels; an entry outside the table keeps the buffer's value.
+    // The bin j with N[j] <= H < N[j + 1], the first such from below; with
+    // rising bin brightness that is a binary search.
     int32_t SP[kPercentiles];
     for (int k = 0; k < kPercentiles; ++k) {
         SP[k] = i32(mv->sdr_avg_70_100_percent_nits[k]);
-        for (int j = 0; j < kBins - 1; ++j) {
-            if (N[j] > H[k]) break;
-            if (H[k] < N[j + 1]) {
-                SP[k] = narrow(sdr[j] + vt::div0((static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]),
-                                                 static_cast<int64_t>(N[j + 1]) - N[j]));
-                break;
+        int j = -1;
+        if (rising) {
+            if (N[0] <= H[k] && H[k] < N[kBins - 1])
+                j = static_cast<int>(std::upper_bound(N + 1, N + kBins, H[k]) - (N + 1));
+        } else {
+            for (int t = 0; t < kBins - 1; ++t) {
+                if (N[t] > H[k]) break;
+                if (H[k] < N[t + 1]) {
+                    j = t;
+                    break;
+                }
             }
         }
+        if (j >= 0)
+            SP[k] = narrow(sdr[j] + vt::div0((static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]),
+                                             static_cast<int64_t>(N[j + 1]) - N[j]));
     }
     for (int k = 0; k < kPercentiles; ++k) {
         put(mv->hist_70_100_percent_nits[k], H[k]);
@@ -262,16 +293,17 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
 
     // Characteristic percentile from the panel's brightness: one table step
     // per 100 nits, half a step per 50 nits.
+    // Entries above the last percentile are taken as the last one.
     const auto* a = reg->tgt_hist_idx_array;
+    auto entry = [a](int i) { return u32(a[i]) > 32u ? 32u : u32(a[i]); };
     uint32_t x;
     if (P < 1100) {
         const int ia = vt::clamp<int32_t>((P - 100) / 100, 0, 9);
         const int ib = P <= 1049 ? vt::clamp<int32_t>((P - 50) / 100, 0, 9) : 9;
-        x = (u32(a[ia]) + u32(a[ib])) / 2;
+        x = (entry(ia) + entry(ib)) / 2;
     } else {
-        x = u32(a[9]);
+        x = entry(9);
     }
-    if (x > 32) x = 32;
     int32_t XH = H[x], XS = SP[x];
     if (log.stream) {
         if (Log::kPercentileHeader) {

@@ -107,6 +107,57 @@ TEST(HdrToneStats, SingleBinStatisticsWorkedByHand) {
     for (int k = 0; k < 33; ++k) EXPECT_EQ(h.SP(k), 400000) << k;
 }
 
+// The percentiles and their SDR levels against the plain scans over the
+// frame's own statistics: every bin for every percentile, then the first
+// bin from below that holds each brightness. Random frames, sources from
+// 1 nit (bin brightness not rising) to 10000 nits.
+TEST(HdrToneStats, PercentilesMatchPlainScans) {
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int frame = 0; frame < 400; ++frame) {
+        const uint32_t src = frame % 4 == 0 ? 1 + next() % 80 : 64 + next() % 9937;
+        Hdr h(src, 100 + next() % 1500);
+        const int used = 1 + static_cast<int>(next() % 57);
+        for (int b = 0; b < used; ++b) h.count(static_cast<int>(next() % 57), next() % 300000);
+        uint32_t before[33];
+        for (int k = 0; k < 33; ++k) before[k] = h.mv->sdr_avg_70_100_percent_nits[k] = next() % 500000;
+        h.tone();
+        const HDRFWMemberVariable* mv = h.mv;
+        auto N = [mv](int i) { return static_cast<int64_t>(i32(mv->Hist_nits[i])); };
+        int32_t H[33];
+        for (int k = 0; k < 33; ++k) H[k] = -1;
+        for (int i = 0; i < 57; ++i) {
+            const int q = i == 0 ? 0 : i - 1;
+            const int64_t d = mv->Hist_pdf[i] == 0 ? 1 : i32(mv->Hist_pdf[i]);
+            for (int k = 0; k < 33; ++k) {
+                const int32_t share = k < 30 ? 7000 + 100 * k : (k == 30 ? 9950 : (k == 31 ? 9995 : 9999));
+                if (H[k] == -1 && share <= i32(mv->Hist_cdf[i]))
+                    H[k] = static_cast<int32_t>(N(q) + (share - static_cast<int64_t>(i32(mv->Hist_cdf[q]))) *
+                                                           (N(i) - N(q)) / d);
+            }
+        }
+        for (int k = 0; k < 33; ++k) {
+            if (static_cast<int32_t>(src) < i32(mv->hw_src_nits) && H[k] > static_cast<int32_t>(src))
+                H[k] = static_cast<int32_t>(src);
+            ASSERT_EQ(h.H(k), H[k]) << "frame " << frame << " percentile " << k;
+            int64_t sp = before[k];
+            for (int j = 0; j < 56; ++j) {
+                if (N(j) > H[k]) break;
+                if (H[k] < N(j + 1)) {
+                    const int64_t s0 = i32(mv->Hist_sdr_avg_nits[j]), s1 = i32(mv->Hist_sdr_avg_nits[j + 1]);
+                    const int64_t dn = N(j + 1) - N(j);
+                    sp = s0 + (dn == 0 ? 0 : (s1 - s0) * (H[k] - N(j)) / dn);
+                    break;
+                }
+            }
+            ASSERT_EQ(h.SP(k), static_cast<int32_t>(sp)) << "frame " << frame << " percentile " << k;
+        }
+    }
+}
+
 // The rest of that frame: panel bin 13 (422 nits), the bright class and the
 // search; the previous frame is empty, so the different-scene rule limits
 // the rise to 60 nits.
@@ -213,6 +264,9 @@ TEST(HdrTonePercentile, ChosenByPanelBrightness) {
     const Case cases[] = {
         {1100, 27, 27}, {5000, 27, 27}, {550, 27, 13}, {500, 27, 12}, {150, 27, 1},
         {1049, 27, 27}, {1060, 25, 25}, {0, 27, 0},    {1100, 40, 32},
+        // 1060 nits averages entries 9 and 9; 960 averages entries 8 (24)
+        // and 9: an entry above 32 counts as 32 before the average.
+        {1060, 100, 32}, {960, 100, 28}, {960, -1, 28},
     };
     for (const Case& c : cases) {
         Hdr h(4096, c.panel);
