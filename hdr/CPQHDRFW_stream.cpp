@@ -408,9 +408,10 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
                 sum += static_cast<uint32_t>(mv->reg_p[k] - mv->reg_p[k + 1]) *
                        static_cast<uint32_t>(mv->reg_slope[k]);
             const int32_t rise = static_cast<int32_t>(sum + 268431360u);
-            const int32_t p16 = static_cast<int32_t>(mv->reg_p[15]) +
+            // Knee 15 plus the quotient may leave the 32-bit range before the clamp.
+            const int64_t p16 = static_cast<int64_t>(static_cast<int32_t>(mv->reg_p[15])) +
                                 vt::div0(rise, static_cast<int32_t>(mv->reg_slope[15]));
-            mv->reg_p[16] = static_cast<uint32_t>(vt::clamp<int32_t>(p16, 0, 65535));
+            mv->reg_p[16] = static_cast<uint32_t>(vt::clamp<int64_t>(p16, 0, 65535));
             if (detail)
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: initialize, reg_p%d' = %d\n", "onInitPlatform",
                                     16, static_cast<int>(mv->reg_p[16]));

@@ -520,6 +520,29 @@ TEST(HdrSetup, TwosComplementPair) {
     for (int v = -65536; v < 65536; v += 97) EXPECT_EQ(fw->_Get2sCompNum(fw->_set2sCompNum(v, 17), 17), v);
 }
 
+TEST(HdrSetup, EndKneeBeyond32BitsClampsToFullScale) {
+    // Source and target 4096 nits, so the template passes unscaled: knees
+    // 1..14 at 940526, knee 15 at 1000, slope 14 2000 and slope 15 1. The
+    // end knee is 1000 + (939526 * 2000 + 65535 * 4096) / 1, past 2^31.
+    auto tune = [](HDRFWReg& r) {
+        for (int k = 1; k <= 14; ++k) r.sw_p[k] = 940526;
+        r.sw_p[15] = 1000;
+        for (int k = 0; k < 16; ++k) r.sw_slope[k] = 0;
+        r.sw_slope[14] = 2000 * 16;
+        r.sw_slope[15] = 16;
+        r.tone_mapping_truncate_mode = 0;
+        r.DebugFlags = 1u << 6;
+    };
+    vt_test::LogCapture log;
+    auto fw = make_object(0, tune);
+    StreamSpec s;
+    s.panel_nits = 4096;
+    DHDRINPUT in = make_input(s);
+    std::unique_ptr<DHDROUTPUT> o(new DHDROUTPUT());
+    fw->onInitPlatform(&in, o.get());
+    EXPECT_EQ(log.count("PQ_HDR", "onInitPlatform: initialize, reg_p16' = 65535"), 1);
+}
+
 TEST(HdrSetup, HlgCurveIndexByPanelBrightness) {
     const uint32_t panel[] = {99, 100, 150, 199, 200, 650, 1000, 1099, 1100, 5000, 0};
     const uint32_t idx[] = {9, 0, 0, 0, 1, 5, 9, 9, 9, 9, 9};
