@@ -178,16 +178,19 @@ int32_t const* hlg_pool_curve(uint32_t idx) {
 }  // namespace hdr10
 }  // namespace vt
 
+// The pair adds or takes away 2^bits and checks no range: a value outside
+// the register's width stays outside it. Widths beyond 1..31 leave the
+// value as it is.
 int CPQHDRFW::_set2sCompNum(int value, int bits) {
     enter(pHDRFWReg, "_set2sCompNum", "_set2sCompNum");
-    if (value >= 0) return value;
-    return static_cast<int>(vt::pack_twos(value, static_cast<unsigned>(bits)));
+    if (value >= 0 || bits < 1 || bits > 31) return value;
+    return static_cast<int>(static_cast<int64_t>(value) + (int64_t{1} << bits));
 }
 
 int CPQHDRFW::_Get2sCompNum(int value, int bits) {
     enter(pHDRFWReg, "_Get2sCompNum", "_Get2sCompNum");
-    if (value < 0 || static_cast<uint32_t>(value) >= (1u << bits)) return value;
-    return vt::unpack_twos(static_cast<uint32_t>(value), static_cast<unsigned>(bits));
+    if (bits < 1 || bits > 31 || static_cast<int64_t>(value) < (int64_t{1} << (bits - 1))) return value;
+    return static_cast<int>(static_cast<int64_t>(value) - (int64_t{1} << bits));
 }
 
 void CPQHDRFW::tone_mapping_sw_InitSetting(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMemberVariable* mv) {
@@ -405,9 +408,10 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
                 sum += static_cast<uint32_t>(mv->reg_p[k] - mv->reg_p[k + 1]) *
                        static_cast<uint32_t>(mv->reg_slope[k]);
             const int32_t rise = static_cast<int32_t>(sum + 268431360u);
-            const int32_t p16 = static_cast<int32_t>(mv->reg_p[15]) +
+            // Knee 15 plus the quotient may leave the 32-bit range before the clamp.
+            const int64_t p16 = static_cast<int64_t>(static_cast<int32_t>(mv->reg_p[15])) +
                                 vt::div0(rise, static_cast<int32_t>(mv->reg_slope[15]));
-            mv->reg_p[16] = static_cast<uint32_t>(vt::clamp<int32_t>(p16, 0, 65535));
+            mv->reg_p[16] = static_cast<uint32_t>(vt::clamp<int64_t>(p16, 0, 65535));
             if (detail)
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: initialize, reg_p%d' = %d\n", "onInitPlatform",
                                     16, static_cast<int>(mv->reg_p[16]));

@@ -512,7 +512,35 @@ TEST(HdrSetup, TwosComplementPair) {
     EXPECT_EQ(fw->_Get2sCompNum(129229, 17), -1843);
     EXPECT_EQ(fw->_Get2sCompNum(65535, 17), 65535);
     EXPECT_EQ(fw->_Get2sCompNum(65536, 17), -65536);
+    // No range check: 2^bits is added or taken away, never masked.
+    EXPECT_EQ(fw->_Get2sCompNum(131072 + 8192, 17), 8192);
+    EXPECT_EQ(fw->_Get2sCompNum(200000, 17), 200000 - 131072);
+    EXPECT_EQ(fw->_set2sCompNum(-131073, 17), -1);
+    EXPECT_EQ(fw->_set2sCompNum(-200000, 17), 131072 - 200000);
     for (int v = -65536; v < 65536; v += 97) EXPECT_EQ(fw->_Get2sCompNum(fw->_set2sCompNum(v, 17), 17), v);
+}
+
+TEST(HdrSetup, EndKneeBeyond32BitsClampsToFullScale) {
+    // Source and target 4096 nits, so the template passes unscaled: knees
+    // 1..14 at 940526, knee 15 at 1000, slope 14 2000 and slope 15 1. The
+    // end knee is 1000 + (939526 * 2000 + 65535 * 4096) / 1, past 2^31.
+    auto tune = [](HDRFWReg& r) {
+        for (int k = 1; k <= 14; ++k) r.sw_p[k] = 940526;
+        r.sw_p[15] = 1000;
+        for (int k = 0; k < 16; ++k) r.sw_slope[k] = 0;
+        r.sw_slope[14] = 2000 * 16;
+        r.sw_slope[15] = 16;
+        r.tone_mapping_truncate_mode = 0;
+        r.DebugFlags = 1u << 6;
+    };
+    vt_test::LogCapture log;
+    auto fw = make_object(0, tune);
+    StreamSpec s;
+    s.panel_nits = 4096;
+    DHDRINPUT in = make_input(s);
+    std::unique_ptr<DHDROUTPUT> o(new DHDROUTPUT());
+    fw->onInitPlatform(&in, o.get());
+    EXPECT_EQ(log.count("PQ_HDR", "onInitPlatform: initialize, reg_p16' = 65535"), 1);
 }
 
 TEST(HdrSetup, HlgCurveIndexByPanelBrightness) {
@@ -581,6 +609,56 @@ TEST(HdrFrame, LetterboxWindows) {
         EXPECT_EQ(o.hist_end_y, c.end) << c.up << ".." << c.dn;
         EXPECT_EQ(o.hist_begin_x, 12u);
         EXPECT_EQ(o.hist_end_x, 1900u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Register refresh
+// ---------------------------------------------------------------------------
+
+TEST(HdrFrame, RegisterRefreshRederivesFormatUnderDebugOverride) {
+    struct Case {
+        uint32_t override_en, transfer, app;
+        uint32_t IG, E, R, H, L, S, y2r_format;
+    };
+    // 9 marks a field left as it was (pre-set to 9).
+    const Case cases[] = {
+        {1, 1, 0, 2, 0, 1, 0, 0, 100, 1},   {1, kSdr2020, 0, 2, 1, 0, 0, 0, 100, 1},
+        {1, kPq, 0, 0, 1, 0, 1, 1, 4096, 1}, {1, kHlg, 0, 1, 1, 0, 0, 1, 1200, 1},
+        {1, 7, 0, 9, 1, 1, 0, 0, 9, 1},      {1, kPq, 5, 0, 1, 0, 1, 1, 4096, 3},
+        {0, kPq, 5, 9, 9, 9, 9, 9, 9, 9},
+    };
+    for (const Case& c : cases) {
+        auto fw = make_object(0, nullptr);
+        HDRFWReg& r = *fw->pHDRFWReg;
+        r.source_VUI_debug_en = c.override_en;
+        r.HDR2SDR_STMDInfo.u4ColorPrimaries = 9;
+        r.HDR2SDR_STMDInfo.u4MatrixCoeffs = 10;
+        r.HDR2SDR_STMDInfo.u4TransformCharacter = c.transfer;
+        r.mode_weight = 9;
+        r.sw_eotf_table = 9;
+        r.panel_spec.panel_nits = 640;
+        for (uint32_t* p = &r.c00; p <= &r.c22; ++p) *p = static_cast<uint32_t>(p - &r.c00) + 100u;
+        r.gamut_matrix_en = 1;
+        StreamSpec s;
+        s.app = c.app;
+        DHDRINPUT in = make_input(s);
+        std::unique_ptr<DHDROUTPUT> o(new DHDROUTPUT());
+        for (uint32_t* f : {&o->input_gamma, &o->hdr_en, &o->hdr_relay, &o->reg_hist_en, &o->reg_luma_gain_en,
+                            &o->y2r_input_format, &o->r2y_output_format})
+            *f = 9;
+        fw->pHDRFWMV->hw_src_nits = 9;
+        fw->setting_by_SWreg(&in, o.get(), fw->pHDRFWMV, &r);
+        const uint32_t got[7] = {o->input_gamma, o->hdr_en, o->hdr_relay, o->reg_hist_en,
+                                 o->reg_luma_gain_en, fw->pHDRFWMV->hw_src_nits, o->y2r_input_format};
+        const uint32_t want[7] = {c.IG, c.E, c.R, c.H, c.L, c.S, c.y2r_format};
+        EXPECT_EQ(0, std::memcmp(got, want, sizeof got)) << "override " << c.override_en << " transfer " << c.transfer;
+        EXPECT_EQ(r.mode_weight, c.override_en && c.transfer == kHlg ? 0u : 9u);
+        EXPECT_EQ(r.sw_eotf_table, c.override_en && c.transfer == 7 ? 7u : 9u);
+        EXPECT_EQ(o->r2y_output_format, c.override_en && c.app == 5 ? 1u : 9u);
+        // Always: the register block's gamut matrix and the panel's peak.
+        EXPECT_EQ(0, std::memcmp(&o->c00, &r.c00, 10 * 4));
+        EXPECT_EQ(fw->pHDRFWMV->panel_nits, 640u);
     }
 }
 
