@@ -129,19 +129,37 @@ TEST(HdrInit, RegisterDefaults) {
     EXPECT_EQ(o->pHDRFWReg, &o->iHDRFWReg);
     EXPECT_EQ(o->pHDRFWMV, &o->iHDRFWMV);
     const uint32_t* w = words(&r);
-    struct { int word; uint32_t value; } cases[] = {
-        {0, 0}, {1, 1}, {2, 0}, {3, 100}, {4, 27}, {5, 2}, {6, 21}, {15, 32},
-        {16, 0}, {17, 3807}, {24, 169354}, {25, 524284}, {32, 524284},
-        {33, 25000}, {39, 11975}, {40, 10015}, {48, 10015},
-        {49, 80000}, {50, 256}, {54, 80000}, {59, 350000}, {62, 80000}, {63, 200000},
-        {65, 512}, {67, 45000}, {68, 32}, {73, 8}, {74, 4000}, {75, 4}, {76, 4}, {77, 400},
-        {78, 0}, {92, 0}, {93, 300}, {94, 0}, {95, 50}, {96, 0}, {97, 300}, {107, 0},
-        {112, 0}, {130, 0}, {131, 1}, {132, 1000}, {140, 216}, {141, 1}, {142, 2500},
-        {143, 3}, {147, 1}, {148, 0}, {149, 8}, {152, 9}, {153, 20}, {154, 2},
-        {155, 230}, {156, 282}, {157, 64}, {158, 45}, {159, 31}, {160, 22},
-        {161, 0xA5A5A5A5u},  // the host's colour-correction word is not written
+    // Words 0..160 in order; word 161 (the host's colour-correction word)
+    // is not written.
+    const uint32_t want[161] = {
+        0, 1, 0, 100, 27, 2,                                   // 0-5
+        21, 23, 25, 27, 28, 29, 30, 31, 32, 32,                // 6-15 percentile indices
+        0, 3807, 41182, 74444, 96619, 118793, 140968, 160746,  // 16-32 knees
+        169354, 524284, 524284, 524284, 524284, 524284, 524284, 524284, 524284,
+        25000, 48454, 26839, 20670, 15233, 14233, 11975, 10015,  // 33-48 slopes
+        10015, 10015, 10015, 10015, 10015, 10015, 10015, 10015,
+        80000,                                                 // 49 high_bright
+        256, 128, 128, 50000, 80000,                           // 50-54 dark scene
+        128, 51, 128, 200000, 350000,                          // 55-59 normal scene
+        256, 154, 80000, 200000,                               // 60-63 bright scene
+        128, 512, 20000, 45000,                                // 64-67 non-bright scene
+        32, 3, 31, 51, 12, 8,                                  // 68-73 rates
+        4000, 4, 4, 400,                                       // 74-77
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // 78-92 metadata
+        300, 0, 50,                                            // 93-95 panel
+        0, 300,                                                // 96-97
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                          // 98-107 gamut matrix
+        0, 0, 0, 0, 0,                                         // 108-112
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 113-130 panel matrices
+        1, 1000, 160, 60, 15, 15, 35, 150, 5, 216,             // 131-140 low flicker
+        1, 2500, 3,                                            // 141-143
+        0, 0, 0, 1, 0,                                         // 144-148
+        8, 8, 8, 9,                                            // 149-152
+        20, 2, 230, 282,                                       // 153-156
+        64, 45, 31, 22,                                        // 157-160
     };
-    for (const auto& c : cases) EXPECT_EQ(w[c.word], c.value) << "word " << c.word;
+    for (int i = 0; i < 161; ++i) EXPECT_EQ(w[i], want[i]) << "word " << i;
+    EXPECT_EQ(w[161], 0xA5A5A5A5u);
     // Every word up to 160 is written: none keeps the fill pattern.
     for (int i = 0; i < 161; ++i) EXPECT_NE(w[i], 0xA5A5A5A5u) << "word " << i;
 }
@@ -149,8 +167,11 @@ TEST(HdrInit, RegisterDefaults) {
 TEST(HdrInit, WorkingStateStart) {
     auto o = make_object();
     const HDRFWMemberVariable& mv = *o->pHDRFWMV;
-    EXPECT_EQ(mv.tgt_nits, 0u);
-    EXPECT_EQ(mv.fw_tgt_nits_1, 0u);
+    const uint32_t zero[] = {mv.gain_curve_idx_1, mv.tgt_nits,  mv.tgt_nits_1,
+                             mv.tgt_nits_2,       mv.fw_tgt_nits, mv.fw_tgt_nits_1,
+                             mv.width,            mv.height,      mv.panel_nits,
+                             mv.hw_src_nits,      mv.scene_change_flag, mv.scene_change_flag_1};
+    for (size_t i = 0; i < sizeof(zero) / sizeof(zero[0]); ++i) EXPECT_EQ(zero[i], 0u) << i;
     EXPECT_EQ(mv.panel_sdr_nits_1, 0xA5A5A5A5u);  // kept on purpose
     EXPECT_EQ(mv.panel_sdr_nits, mv.panel_sdr_nits_1);
     EXPECT_EQ(mv.maxFCLL, 4096u);
