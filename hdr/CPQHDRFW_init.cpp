@@ -158,21 +158,9 @@ void write_start_state(HDRFWMemberVariable* mv) {
     std::memset(mv->reg_p, 0, sizeof(mv->reg_p));
     std::memset(mv->reg_slope, 0, sizeof(mv->reg_slope));
 
-    // The buffers below are filled by the per-stream set-up and the frames,
-    // but some entries are read (and handed to the host in the feedback
-    // record) before they are written; start them at 0 so that a host that
-    // lays the object out in uninitialised memory gets defined results.
-    std::memset(mv->sdr_avg_70_100_percent_nits_buf0, 0, sizeof(mv->sdr_avg_70_100_percent_nits_buf0));
-    std::memset(mv->sdr_avg_70_100_percent_nits_buf1, 0, sizeof(mv->sdr_avg_70_100_percent_nits_buf1));
-    std::memset(mv->hist_70_100_percent_nits_buf0, 0, sizeof(mv->hist_70_100_percent_nits_buf0));
-    std::memset(mv->hist_70_100_percent_nits_buf1, 0, sizeof(mv->hist_70_100_percent_nits_buf1));
-    std::memset(mv->Hist_nits, 0, sizeof(mv->Hist_nits));
-    std::memset(mv->Hist_pdf, 0, sizeof(mv->Hist_pdf));
-    std::memset(mv->Hist_cdf, 0, sizeof(mv->Hist_cdf));
-    std::memset(mv->Hist_avg_nits, 0, sizeof(mv->Hist_avg_nits));
-    std::memset(mv->Hist_sdr_avg_nits, 0, sizeof(mv->Hist_sdr_avg_nits));
-    mv->hw_src_nits_1 = mv->hw_src_nits_2 = 0;
-    std::memset(mv->GainCurve, 0, sizeof(mv->GainCurve));
+    // The percentile buffers, the per-bin statistics, hw_src_nits_1/_2 and
+    // GainCurve keep what they hold: onInitCommon may be called again
+    // between streams, and the next set-up carries them on.
 }
 
 }  // namespace
@@ -209,12 +197,12 @@ void CPQHDRFW::initHDRRegEntry() {
 }
 
 void CPQHDRFW::onInitPlatform(char* name) {
+    if (!vt::cust_ready("PQHDR")) return;
     if (name == nullptr) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: customer symbol name is NULL\n",
                             "onInitPlatform");
         return;
     }
-    if (!vt::cust_ready("PQHDR")) return;
     vt::cust_load_block(name, iHDRRegEntry, sizeof(iHDRRegEntry));
 }
 

@@ -188,20 +188,19 @@ TEST(HdrInit, WorkingStateStart) {
     EXPECT_EQ(mv.hist_70_100_percent_nits_tmp, nullptr);
     for (uint32_t v : mv.reg_p) EXPECT_EQ(v, 0u);
     for (uint32_t v : mv.reg_slope) EXPECT_EQ(v, 0u);
-    // Buffers read before a frame fills them start at 0 rather than at
-    // whatever the host's memory held.
+    // The buffers the stream set-up and the frames fill keep their content.
     for (int i = 0; i < 33; ++i) {
-        EXPECT_EQ(mv.sdr_avg_70_100_percent_nits_buf0[i], 0u);
-        EXPECT_EQ(mv.sdr_avg_70_100_percent_nits_buf1[i], 0u);
-        EXPECT_EQ(mv.hist_70_100_percent_nits_buf0[i], 0u);
-        EXPECT_EQ(mv.hist_70_100_percent_nits_buf1[i], 0u);
+        EXPECT_EQ(mv.sdr_avg_70_100_percent_nits_buf0[i], 0xA5A5A5A5u);
+        EXPECT_EQ(mv.sdr_avg_70_100_percent_nits_buf1[i], 0xA5A5A5A5u);
+        EXPECT_EQ(mv.hist_70_100_percent_nits_buf0[i], 0xA5A5A5A5u);
+        EXPECT_EQ(mv.hist_70_100_percent_nits_buf1[i], 0xA5A5A5A5u);
     }
     for (int i = 0; i < 57; ++i) {
-        EXPECT_EQ(mv.Hist_nits[i] | mv.Hist_pdf[i] | mv.Hist_cdf[i] | mv.Hist_avg_nits[i] |
+        EXPECT_EQ(mv.Hist_nits[i] & mv.Hist_pdf[i] & mv.Hist_cdf[i] & mv.Hist_avg_nits[i] &
                       mv.Hist_sdr_avg_nits[i],
-                  0u);
+                  0xA5A5A5A5u);
     }
-    EXPECT_EQ(mv.hw_src_nits_1 | mv.hw_src_nits_2, 0u);
+    EXPECT_EQ(mv.hw_src_nits_1 & mv.hw_src_nits_2 & mv.GainCurve[0] & mv.GainCurve[1023], 0xA5A5A5A5u);
 }
 
 // A second onInitCommon resets registers and working state, not the entries.
@@ -477,6 +476,23 @@ TEST(HdrCust, CustomerBlockOverEntries) {
     o->Application_Selector(static_cast<APPLICATION_E>(2), &sel);
     EXPECT_EQ(o->pHDRFWReg->panel_spec.panel_nits,
               vt_test::cust_mode() == Cust::Both ? 900u : 400u);
+}
+
+// The library check comes first: without a library a null name gets the
+// same ERROR line as any name; with one, a line of the class's own.
+TEST(HdrCust, NullSymbolName) {
+    auto o = make_object();
+    LogCapture log;
+    o->onInitPlatform(static_cast<char*>(nullptr));
+    ASSERT_EQ(log.lines().size(), 1u);
+    if (vt_test::cust_mode() == Cust::None) {
+        EXPECT_EQ(log.lines()[0].tag, "ZUVuvovo");
+        EXPECT_EQ(log.lines()[0].text, "[VISTUNE] [PQHDR][WARNING] No libvistune_cust.so");
+    } else {
+        EXPECT_EQ(log.lines()[0].tag, "PQ_HDR");
+        EXPECT_EQ(log.lines()[0].text, "onInitPlatform: customer symbol name is NULL");
+    }
+    EXPECT_EQ(o->iHDRRegEntry[0].panel_nits, 400u);
 }
 
 TEST(HdrCust, MissingSymbolIsSilent) {
