@@ -530,6 +530,89 @@ TEST(HdrVividCurve, SplineEntryCodes) {
     EXPECT_EQ(h.o->curve_mintiao_high, 0);
 }
 
+// The curve step rounds to single precision at fixed places; a double kept
+// there moves the curve by about 1e-8 and the gain registers by a unit.
+TEST(HdrVividCurve, SinglePrecisionWhereStated) {
+    auto f32 = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    auto base_slope = [](const CPQHDRVIVIDFW& o, double x) {
+        const double g = o.m_p * std::pow(x, o.m_n);
+        const double r = g / ((o.K1 * o.m_p - o.K2) * std::pow(x, o.m_n) + o.K3);
+        return o.m_m * o.m_a * o.m_p * o.K3 * o.m_n * std::pow(x, o.m_n - 1.0) *
+               std::pow(r, o.m_m + 1.0) / (g * g);
+    };
+    {
+        // Display and mastering maxima, and the code value of each gain entry.
+        Host h(1000);
+        h.frame();
+        const CPQHDRVIVIDFW& o = *h.o;
+        EXPECT_EQ(o.MaxDisplay, f32(CPQHDRVIVIDFW::PQ_encode(300.0)));
+        EXPECT_EQ(o.TML, o.MaxDisplay);
+        EXPECT_EQ(o.TML_linear, f32(CPQHDRVIVIDFW::PQ_decode(o.TML)));
+        EXPECT_EQ(o.RML, o.masterDisplaySet);
+        EXPECT_EQ(o.RML_linear, f32(CPQHDRVIVIDFW::PQ_decode(o.masterDisplaySet)));
+        CuvaCurve c = h.curve();
+        for (int i = 1; i < 1024; ++i) {
+            const double l = i * 3.90625;
+            const double y = h.o->calc_curve(f32(CPQHDRVIVIDFW::PQ_encode(l)), &c);
+            const double gain = CPQHDRVIVIDFW::PQ_decode(std::min(std::max(y, 0.0), 1.0)) / l;
+            ASSERT_EQ(h.out->GainCurve[i], static_cast<uint32_t>(gain * 13 * 65535)) << i;
+        }
+    }
+    {
+        // Mastering below the display: the reference follows the display.
+        Host h(200);
+        h.frame();
+        EXPECT_EQ(h.o->RML, h.o->TML);
+        EXPECT_EQ(h.o->RML_linear, h.o->TML_linear);
+    }
+    {
+        // Delta mode 2: the step is the root of the distance between the
+        // single-precision nits of display and target.
+        Host h;
+        h.meta.base_param_Delta_mode[0] = 2;
+        h.meta.base_param_Delta[0] = 127;
+        h.active.max_display_luminance = 600;
+        h.frame();
+        const CPQHDRVIVIDFW& o = *h.o;
+        const double t = static_cast<float>(2770) / 4095.0f;
+        const double dn = f32(CPQHDRVIVIDFW::PQ_decode(o.MaxDisplay));
+        const double tn = f32(CPQHDRVIVIDFW::PQ_decode(t));
+        const double step = std::sqrt(std::fabs(dn - tn) / 100.0);
+        EXPECT_EQ(o.m_p, std::min(std::max(7733 * 10.0 / 16383 - step, 3.0), 7.5));
+        EXPECT_EQ(o.m_a, (o.MaxDisplay / t) * (727 / 1023.0));
+    }
+    {
+        // High-area mode 2 under Delta mode 3: the entry's slope is
+        // (float)(code * 1.1) / 255 in single precision, subtracted from the
+        // base slope at the end knot; the end value is the set's target in
+        // double precision.
+        Host h;
+        __HDRVIVID_Dynamic_MetaData__& m = h.meta;
+        m.base_param_Delta_mode[0] = 3;
+        m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 1;
+        m.P3Spline_TH_mode[0][0] = 2, m.P3Spline_TH_MB[0][0] = 100;
+        m.P3Spline_TH[0][0][0] = 1000, m.P3Spline_TH[0][0][1] = 400, m.P3Spline_TH[0][0][2] = 400;
+        m.P3Spline_Strength[0][0] = 60;
+        h.frame();
+        const CPQHDRVIVIDFW& o = *h.o;
+        ASSERT_EQ(o.curve_mintiao_high, 1);
+        const double d = o.TH3_HIGH - o.TH2_HIGH;
+        const double endValue = o.ma2_high + o.mb2_high * d + o.mc2_high * d * d + o.md2_high * d * d * d;
+        const double endSlope = o.mb2_high + 2 * o.mc2_high * d + 3 * o.md2_high * d * d;
+        const double s = static_cast<float>(110.0f / 255.0f);
+        EXPECT_NEAR(endValue, 2770 / 4095.0, 1e-12);
+        EXPECT_NEAR(endSlope, base_slope(o, o.TH3_HIGH) - s, 1e-12);
+    }
+    {
+        // A dim panel and a dark scene: the source maximum is held at 0.5081.
+        Host h;
+        h.meta.average_maxrgb = 200, h.meta.variance_maxrgb = 0, h.meta.maximum_maxrgb = 300;
+        h.active.max_display_luminance = 50;
+        h.frame();
+        EXPECT_EQ(h.o->SourceMax, 0.5081);
+    }
+}
+
 TEST(HdrVividCurve, CalcCurvePieces) {
     Host h;
     CuvaCurve c{};
