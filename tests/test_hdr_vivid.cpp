@@ -465,6 +465,13 @@ TEST(HdrVividCurve, DefaultStreamGetsBuiltInLowAreaSplineOnly) {
     // avg 2299/4095 lies between 0.3 and 0.6: dark slope between 0.9 and 1.
     EXPECT_GT(o.DARKcurble_S1, 0.9);
     EXPECT_LE(o.DARKcurble_S1, 1.0);
+    // At or below 0.3 the slope is 1, above 0.6 it is 0.9.
+    for (const auto& c : {std::make_pair(1228u, 1.0), std::make_pair(2458u, 0.9)}) {
+        Host dark;
+        dark.meta.average_maxrgb = c.first;
+        dark.frame();
+        EXPECT_EQ(dark.o->DARKcurble_S1, c.second) << c.first;
+    }
     EXPECT_EQ(o.DARKcurble_offset, 0.0);
     // The base curve takes the source maximum to the display maximum.
     CuvaCurve c = h.curve();
@@ -910,12 +917,21 @@ TEST(HdrVividLog, CategoriesFollowProperties) {
         EXPECT_EQ(log.count(kTag, "logMechanism: log_tag: HDRVividEntryFlag state: 3"), 1);
         EXPECT_EQ(log.count(kTag, "log_state_list["), 0);
     }
+    props.set("log.tag.HDRVividEntryFlag", "I");  // info level: the category is off
+    {
+        vt_test::LogCapture log;
+        h.o->logMechanism();  // entry line under the old level, then the refresh
+        EXPECT_EQ(h.o->log_state_list[0], 4);
+        log.clear();
+        h.o->logMechanism();
+        EXPECT_EQ(log.count_tag(kTag), 0);
+    }
     props.set("log.tag.HDRVividEntryFlag", nullptr);
     props.set("log.tag.HDRVividOutputHDRVIVIDINPUT", "V");
     {
         vt_test::LogCapture log;
         h.o->logMechanism();
-        EXPECT_EQ(log.count_tag(kTag), 14);  // entry line (old level), 8 + 5 lines
+        EXPECT_EQ(log.count_tag(kTag), 13);  // no entry line (category 0 off), 8 + 5 lines
         EXPECT_EQ(log.count(kTag, "logMechanism: log_state_list[HDRVividOutputHDRVIVIDINPUT] = 2"),
                   1);
         EXPECT_EQ(log.count(kTag, "logMechanism: ANDROID_LOG_DISABLE = 100"), 1);
