@@ -739,6 +739,134 @@ TEST(HdrVividStream, OutputLuminanceMonotoneAndCurveContinuous) {
     }
 }
 
+// Gain samples of streams that exercise each rule of the curve step, from an
+// independent double-precision evaluation of the rules. A tolerance of one
+// unit keeps them independent of last-bit differences of the maths library;
+// the single-precision places are pinned exactly above.
+TEST(HdrVividStream, GainSamplesOfRuleStreams) {
+    using Meta = __HDRVIVID_Dynamic_MetaData__;
+    struct Case {
+        const char* name;
+        uint32_t displayNits, masteringNits;
+        void (*edit)(Meta&);
+        uint32_t gain[11];
+    };
+    const int at[11] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1023};
+    // clang-format off
+    const Case cases[] = {
+        {"default", 300, 1000,
+         [](Meta&) {},
+         {549059, 623822, 662416, 657660, 611616, 534417, 440448, 343905, 255586, 181647, 124089}},
+        {"dark scene", 300, 1000,
+         [](Meta& m) { m.average_maxrgb = 900; m.variance_maxrgb = 1200; m.maximum_maxrgb = 2600; },
+         {851955, 851955, 851955, 851954, 851955, 851955, 851954, 774811, 568430, 412852, 292135}},
+        {"bright scene", 300, 1000,
+         [](Meta& m) { m.average_maxrgb = 3000; m.variance_maxrgb = 3300; m.maximum_maxrgb = 3900; },
+         {546337, 621030, 659818, 655482, 609987, 533352, 439867, 343681, 255586, 181760, 124239}},
+        {"1000-nit panel", 1000, 4000,
+         [](Meta&) {},
+         {739165, 833491, 908750, 929697, 890929, 802089, 680727, 546824, 417585, 304515, 213101}},
+        {"delta mode 6", 600, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 6; m.base_param_Delta[0] = 127; },
+         {251702, 299463, 336111, 355530, 354473, 333512, 296727, 250328, 200892, 153899, 113007}},
+        {"delta mode 6, high entry", 300, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 6; m.base_param_Delta[0] = 127;
+             m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 200;
+             m.P3Spline_Strength[0][0] = 200; },
+         {122911, 144666, 161030, 169359, 388777, 1951100, 1878314, 1855760, 1849939, 1859479, 1883838}},
+        {"delta mode 4 clamped", 4000, 4000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 4; m.base_param_Delta[0] = 127; },
+         {6502159, 7285820, 7538506, 7221758, 6433312, 5358224, 4197772, 3112602, 2197728, 1486156, 968202}},
+        {"K3 code 2", 300, 1000,
+         [](Meta& m) { m.Base_param_K3[0] = 2; },
+         {657357, 733532, 763109, 740860, 672902, 573885, 461622, 351934, 255586, 177692, 118897}},
+        {"mode 3 then set 1", 300, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 3; m.Base_flag[1] = 1;
+             m.targeted_system_display_maximum_luminance[1] = 3000; m.Base_param_m_p[1] = 9000;
+             m.Base_param_m_m[1] = 26; m.Base_param_m_a[1] = 800; m.Base_param_m_n[1] = 10;
+             m.Base_param_K1[1] = 1; m.Base_param_K2[1] = 1; m.Base_param_K3[1] = 1;
+             m.base_param_Delta_mode[1] = 1; m.base_param_Delta[1] = 127; m.P3Spline_flag[1] = 0; },
+         {555115, 630026, 668181, 662488, 615222, 536773, 441729, 344397, 255586, 181398, 123758}},
+        {"mode 3 lowered m_a", 300, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 3; m.Base_param_m_p[0] = 12287;
+             m.Base_param_m_a[0] = 1000; },
+         {7427436, 8443770, 8866824, 8621128, 7792659, 6582506, 5226602, 3924731, 2803937, 1916787, 1261221}},
+        {"low entry", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230; },
+         {809526, 694610, 663051, 657660, 611616, 534417, 440448, 343905, 255586, 181647, 124089}},
+        {"low entry lowered m_a", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230;
+             m.base_param_Delta_mode[0] = 2; m.Base_param_m_a[0] = 1000; m.Base_param_m_b[0] = 200; },
+         {6000931, 2806966, 1523812, 1623488, 1638858, 1554977, 1390408, 1175559, 943348, 721387, 528087}},
+        {"low entry delta mode 3", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230;
+             m.base_param_Delta_mode[0] = 3; m.Base_param_m_a[0] = 1000; m.Base_param_m_b[0] = 200; },
+         {14876933, 7218732, 3795218, 4068618, 4186910, 4084445, 3776509, 3313596, 2765069, 2200496, 1676050}},
+        {"high mode 1 to the display", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 200;
+             m.P3Spline_Strength[0][0] = 200; },
+         {549059, 623822, 662416, 657660, 643426, 851790, 858946, 851955, 851955, 851955, 851954}},
+        {"high mode 1 negative strength", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 600;
+             m.P3Spline_Strength[0][0] = 40; },
+         {549059, 623822, 662416, 657660, 494993, 285636, 643134, 732054, 696075, 660722, 625619}},
+        {"high mode 1 negative strength to the display", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 200;
+             m.P3Spline_Strength[0][0] = 40; },
+         {549059, 623822, 662416, 657660, 561517, 355662, 781376, 851955, 851955, 851955, 851954}},
+        {"high mode 2", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 2;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 600;
+             m.P3Spline_Strength[0][0] = 200; },
+         {549059, 623822, 662416, 657660, 681970, 1068469, 963628, 506965, 249712, 122989, 60640}},
+        {"high mode 3", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 3;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 400;
+             m.P3Spline_Strength[0][0] = 200; },
+         {549059, 623822, 662416, 657660, 679434, 675756, 440448, 343905, 255586, 181647, 124089}},
+        {"high entry over the low area", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 3;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 600;
+             m.P3Spline_TH[0][0][1] = 400; m.P3Spline_TH[0][0][2] = 400;
+             m.P3Spline_Strength[0][0] = 200; },
+         {557154, 972991, 670572, 657660, 611616, 534417, 440448, 343905, 255586, 181647, 124089}},
+        {"low and high entries", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 2; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230;
+             m.P3Spline_TH_mode[0][1] = 1; m.P3Spline_TH_MB[0][1] = 150;
+             m.P3Spline_TH[0][1][0] = 1800; m.P3Spline_TH[0][1][1] = 200;
+             m.P3Spline_TH[0][1][2] = 200; m.P3Spline_Strength[0][1] = 200; },
+         {809526, 694610, 663051, 657660, 643426, 851790, 858946, 851955, 851955, 851955, 851954}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h(c.masteringNits);
+        c.edit(h.meta);
+        h.active.max_display_luminance = c.displayNits;
+        h.frame();
+        for (int k = 0; k < 11; ++k)
+            EXPECT_NEAR(static_cast<double>(h.out->GainCurve[at[k]]), c.gain[k], 1.0) << at[k];
+    }
+}
+
 TEST(HdrVividStream, SameInputSameOutputWhateverUnusedArguments) {
     for (const Stream& s : streams()) {
         SCOPED_TRACE(s.name);
