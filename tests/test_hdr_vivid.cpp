@@ -465,6 +465,13 @@ TEST(HdrVividCurve, DefaultStreamGetsBuiltInLowAreaSplineOnly) {
     // avg 2299/4095 lies between 0.3 and 0.6: dark slope between 0.9 and 1.
     EXPECT_GT(o.DARKcurble_S1, 0.9);
     EXPECT_LE(o.DARKcurble_S1, 1.0);
+    // At or below 0.3 the slope is 1, above 0.6 it is 0.9.
+    for (const auto& c : {std::make_pair(1228u, 1.0), std::make_pair(2458u, 0.9)}) {
+        Host dark;
+        dark.meta.average_maxrgb = c.first;
+        dark.frame();
+        EXPECT_EQ(dark.o->DARKcurble_S1, c.second) << c.first;
+    }
     EXPECT_EQ(o.DARKcurble_offset, 0.0);
     // The base curve takes the source maximum to the display maximum.
     CuvaCurve c = h.curve();
@@ -528,6 +535,89 @@ TEST(HdrVividCurve, SplineEntryCodes) {
     h.meta = m;
     h.frame();
     EXPECT_EQ(h.o->curve_mintiao_high, 0);
+}
+
+// The curve step rounds to single precision at fixed places; a double kept
+// there moves the curve by about 1e-8 and the gain registers by a unit.
+TEST(HdrVividCurve, SinglePrecisionWhereStated) {
+    auto f32 = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    auto base_slope = [](const CPQHDRVIVIDFW& o, double x) {
+        const double g = o.m_p * std::pow(x, o.m_n);
+        const double r = g / ((o.K1 * o.m_p - o.K2) * std::pow(x, o.m_n) + o.K3);
+        return o.m_m * o.m_a * o.m_p * o.K3 * o.m_n * std::pow(x, o.m_n - 1.0) *
+               std::pow(r, o.m_m + 1.0) / (g * g);
+    };
+    {
+        // Display and mastering maxima, and the code value of each gain entry.
+        Host h(1000);
+        h.frame();
+        const CPQHDRVIVIDFW& o = *h.o;
+        EXPECT_EQ(o.MaxDisplay, f32(CPQHDRVIVIDFW::PQ_encode(300.0)));
+        EXPECT_EQ(o.TML, o.MaxDisplay);
+        EXPECT_EQ(o.TML_linear, f32(CPQHDRVIVIDFW::PQ_decode(o.TML)));
+        EXPECT_EQ(o.RML, o.masterDisplaySet);
+        EXPECT_EQ(o.RML_linear, f32(CPQHDRVIVIDFW::PQ_decode(o.masterDisplaySet)));
+        CuvaCurve c = h.curve();
+        for (int i = 1; i < 1024; ++i) {
+            const double l = i * 3.90625;
+            const double y = h.o->calc_curve(f32(CPQHDRVIVIDFW::PQ_encode(l)), &c);
+            const double gain = CPQHDRVIVIDFW::PQ_decode(std::min(std::max(y, 0.0), 1.0)) / l;
+            ASSERT_EQ(h.out->GainCurve[i], static_cast<uint32_t>(gain * 13 * 65535)) << i;
+        }
+    }
+    {
+        // Mastering below the display: the reference follows the display.
+        Host h(200);
+        h.frame();
+        EXPECT_EQ(h.o->RML, h.o->TML);
+        EXPECT_EQ(h.o->RML_linear, h.o->TML_linear);
+    }
+    {
+        // Delta mode 2: the step is the root of the distance between the
+        // single-precision nits of display and target.
+        Host h;
+        h.meta.base_param_Delta_mode[0] = 2;
+        h.meta.base_param_Delta[0] = 127;
+        h.active.max_display_luminance = 600;
+        h.frame();
+        const CPQHDRVIVIDFW& o = *h.o;
+        const double t = static_cast<float>(2770) / 4095.0f;
+        const double dn = f32(CPQHDRVIVIDFW::PQ_decode(o.MaxDisplay));
+        const double tn = f32(CPQHDRVIVIDFW::PQ_decode(t));
+        const double step = std::sqrt(std::fabs(dn - tn) / 100.0);
+        EXPECT_EQ(o.m_p, std::min(std::max(7733 * 10.0 / 16383 - step, 3.0), 7.5));
+        EXPECT_EQ(o.m_a, (o.MaxDisplay / t) * (727 / 1023.0));
+    }
+    {
+        // High-area mode 2 under Delta mode 3: the entry's slope is
+        // (float)(code * 1.1) / 255 in single precision, subtracted from the
+        // base slope at the end knot; the end value is the set's target in
+        // double precision.
+        Host h;
+        __HDRVIVID_Dynamic_MetaData__& m = h.meta;
+        m.base_param_Delta_mode[0] = 3;
+        m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 1;
+        m.P3Spline_TH_mode[0][0] = 2, m.P3Spline_TH_MB[0][0] = 100;
+        m.P3Spline_TH[0][0][0] = 1000, m.P3Spline_TH[0][0][1] = 400, m.P3Spline_TH[0][0][2] = 400;
+        m.P3Spline_Strength[0][0] = 60;
+        h.frame();
+        const CPQHDRVIVIDFW& o = *h.o;
+        ASSERT_EQ(o.curve_mintiao_high, 1);
+        const double d = o.TH3_HIGH - o.TH2_HIGH;
+        const double endValue = o.ma2_high + o.mb2_high * d + o.mc2_high * d * d + o.md2_high * d * d * d;
+        const double endSlope = o.mb2_high + 2 * o.mc2_high * d + 3 * o.md2_high * d * d;
+        const double s = static_cast<float>(110.0f / 255.0f);
+        EXPECT_NEAR(endValue, 2770 / 4095.0, 1e-12);
+        EXPECT_NEAR(endSlope, base_slope(o, o.TH3_HIGH) - s, 1e-12);
+    }
+    {
+        // A dim panel and a dark scene: the source maximum is held at 0.5081.
+        Host h;
+        h.meta.average_maxrgb = 200, h.meta.variance_maxrgb = 0, h.meta.maximum_maxrgb = 300;
+        h.active.max_display_luminance = 50;
+        h.frame();
+        EXPECT_EQ(h.o->SourceMax, 0.5081);
+    }
 }
 
 TEST(HdrVividCurve, CalcCurvePieces) {
@@ -646,6 +736,134 @@ TEST(HdrVividStream, OutputLuminanceMonotoneAndCurveContinuous) {
             const double above = h.o->calc_curve(k + 1e-9, &c);
             EXPECT_NEAR(below, above, 1e-6) << "knot " << k;
         }
+    }
+}
+
+// Gain samples of streams that exercise each rule of the curve step, from an
+// independent double-precision evaluation of the rules. A tolerance of one
+// unit keeps them independent of last-bit differences of the maths library;
+// the single-precision places are pinned exactly above.
+TEST(HdrVividStream, GainSamplesOfRuleStreams) {
+    using Meta = __HDRVIVID_Dynamic_MetaData__;
+    struct Case {
+        const char* name;
+        uint32_t displayNits, masteringNits;
+        void (*edit)(Meta&);
+        uint32_t gain[11];
+    };
+    const int at[11] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1023};
+    // clang-format off
+    const Case cases[] = {
+        {"default", 300, 1000,
+         [](Meta&) {},
+         {549059, 623822, 662416, 657660, 611616, 534417, 440448, 343905, 255586, 181647, 124089}},
+        {"dark scene", 300, 1000,
+         [](Meta& m) { m.average_maxrgb = 900; m.variance_maxrgb = 1200; m.maximum_maxrgb = 2600; },
+         {851955, 851955, 851955, 851954, 851955, 851955, 851954, 774811, 568430, 412852, 292135}},
+        {"bright scene", 300, 1000,
+         [](Meta& m) { m.average_maxrgb = 3000; m.variance_maxrgb = 3300; m.maximum_maxrgb = 3900; },
+         {546337, 621030, 659818, 655482, 609987, 533352, 439867, 343681, 255586, 181760, 124239}},
+        {"1000-nit panel", 1000, 4000,
+         [](Meta&) {},
+         {739165, 833491, 908750, 929697, 890929, 802089, 680727, 546824, 417585, 304515, 213101}},
+        {"delta mode 6", 600, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 6; m.base_param_Delta[0] = 127; },
+         {251702, 299463, 336111, 355530, 354473, 333512, 296727, 250328, 200892, 153899, 113007}},
+        {"delta mode 6, high entry", 300, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 6; m.base_param_Delta[0] = 127;
+             m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 200;
+             m.P3Spline_Strength[0][0] = 200; },
+         {122911, 144666, 161030, 169359, 388777, 1951100, 1878314, 1855760, 1849939, 1859479, 1883838}},
+        {"delta mode 4 clamped", 4000, 4000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 4; m.base_param_Delta[0] = 127; },
+         {6502159, 7285820, 7538506, 7221758, 6433312, 5358224, 4197772, 3112602, 2197728, 1486156, 968202}},
+        {"K3 code 2", 300, 1000,
+         [](Meta& m) { m.Base_param_K3[0] = 2; },
+         {657357, 733532, 763109, 740860, 672902, 573885, 461622, 351934, 255586, 177692, 118897}},
+        {"mode 3 then set 1", 300, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 3; m.Base_flag[1] = 1;
+             m.targeted_system_display_maximum_luminance[1] = 3000; m.Base_param_m_p[1] = 9000;
+             m.Base_param_m_m[1] = 26; m.Base_param_m_a[1] = 800; m.Base_param_m_n[1] = 10;
+             m.Base_param_K1[1] = 1; m.Base_param_K2[1] = 1; m.Base_param_K3[1] = 1;
+             m.base_param_Delta_mode[1] = 1; m.base_param_Delta[1] = 127; m.P3Spline_flag[1] = 0; },
+         {555115, 630026, 668181, 662488, 615222, 536773, 441729, 344397, 255586, 181398, 123758}},
+        {"mode 3 lowered m_a", 300, 1000,
+         [](Meta& m) { m.base_param_Delta_mode[0] = 3; m.Base_param_m_p[0] = 12287;
+             m.Base_param_m_a[0] = 1000; },
+         {7427436, 8443770, 8866824, 8621128, 7792659, 6582506, 5226602, 3924731, 2803937, 1916787, 1261221}},
+        {"low entry", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230; },
+         {809526, 694610, 663051, 657660, 611616, 534417, 440448, 343905, 255586, 181647, 124089}},
+        {"low entry lowered m_a", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230;
+             m.base_param_Delta_mode[0] = 2; m.Base_param_m_a[0] = 1000; m.Base_param_m_b[0] = 200; },
+         {6000931, 2806966, 1523812, 1623488, 1638858, 1554977, 1390408, 1175559, 943348, 721387, 528087}},
+        {"low entry delta mode 3", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230;
+             m.base_param_Delta_mode[0] = 3; m.Base_param_m_a[0] = 1000; m.Base_param_m_b[0] = 200; },
+         {14876933, 7218732, 3795218, 4068618, 4186910, 4084445, 3776509, 3313596, 2765069, 2200496, 1676050}},
+        {"high mode 1 to the display", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 200;
+             m.P3Spline_Strength[0][0] = 200; },
+         {549059, 623822, 662416, 657660, 643426, 851790, 858946, 851955, 851955, 851955, 851954}},
+        {"high mode 1 negative strength", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 600;
+             m.P3Spline_Strength[0][0] = 40; },
+         {549059, 623822, 662416, 657660, 494993, 285636, 643134, 732054, 696075, 660722, 625619}},
+        {"high mode 1 negative strength to the display", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 1;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 200;
+             m.P3Spline_Strength[0][0] = 40; },
+         {549059, 623822, 662416, 657660, 561517, 355662, 781376, 851955, 851955, 851955, 851954}},
+        {"high mode 2", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 2;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 600;
+             m.P3Spline_Strength[0][0] = 200; },
+         {549059, 623822, 662416, 657660, 681970, 1068469, 963628, 506965, 249712, 122989, 60640}},
+        {"high mode 3", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 3;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 1800;
+             m.P3Spline_TH[0][0][1] = 200; m.P3Spline_TH[0][0][2] = 400;
+             m.P3Spline_Strength[0][0] = 200; },
+         {549059, 623822, 662416, 657660, 679434, 675756, 440448, 343905, 255586, 181647, 124089}},
+        {"high entry over the low area", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 1; m.P3Spline_TH_mode[0][0] = 3;
+             m.P3Spline_TH_MB[0][0] = 150; m.P3Spline_TH[0][0][0] = 600;
+             m.P3Spline_TH[0][0][1] = 400; m.P3Spline_TH[0][0][2] = 400;
+             m.P3Spline_Strength[0][0] = 200; },
+         {557154, 972991, 670572, 657660, 611616, 534417, 440448, 343905, 255586, 181647, 124089}},
+        {"low and high entries", 300, 1000,
+         [](Meta& m) { m.P3Spline_flag[0] = 1; m.P3Spline_num[0] = 2; m.P3Spline_TH_MB[0][0] = 202;
+             m.P3Spline_TH[0][0][0] = 300; m.P3Spline_TH[0][0][1] = 600;
+             m.P3Spline_TH[0][0][2] = 500; m.P3Spline_Strength[0][0] = 230;
+             m.P3Spline_TH_mode[0][1] = 1; m.P3Spline_TH_MB[0][1] = 150;
+             m.P3Spline_TH[0][1][0] = 1800; m.P3Spline_TH[0][1][1] = 200;
+             m.P3Spline_TH[0][1][2] = 200; m.P3Spline_Strength[0][1] = 200; },
+         {809526, 694610, 663051, 657660, 643426, 851790, 858946, 851955, 851955, 851955, 851954}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h(c.masteringNits);
+        c.edit(h.meta);
+        h.active.max_display_luminance = c.displayNits;
+        h.frame();
+        for (int k = 0; k < 11; ++k)
+            EXPECT_NEAR(static_cast<double>(h.out->GainCurve[at[k]]), c.gain[k], 1.0) << at[k];
     }
 }
 
@@ -827,12 +1045,21 @@ TEST(HdrVividLog, CategoriesFollowProperties) {
         EXPECT_EQ(log.count(kTag, "logMechanism: log_tag: HDRVividEntryFlag state: 3"), 1);
         EXPECT_EQ(log.count(kTag, "log_state_list["), 0);
     }
+    props.set("log.tag.HDRVividEntryFlag", "I");  // info level: the category is off
+    {
+        vt_test::LogCapture log;
+        h.o->logMechanism();  // entry line under the old level, then the refresh
+        EXPECT_EQ(h.o->log_state_list[0], 4);
+        log.clear();
+        h.o->logMechanism();
+        EXPECT_EQ(log.count_tag(kTag), 0);
+    }
     props.set("log.tag.HDRVividEntryFlag", nullptr);
     props.set("log.tag.HDRVividOutputHDRVIVIDINPUT", "V");
     {
         vt_test::LogCapture log;
         h.o->logMechanism();
-        EXPECT_EQ(log.count_tag(kTag), 14);  // entry line (old level), 8 + 5 lines
+        EXPECT_EQ(log.count_tag(kTag), 13);  // no entry line (category 0 off), 8 + 5 lines
         EXPECT_EQ(log.count(kTag, "logMechanism: log_state_list[HDRVividOutputHDRVIVIDINPUT] = 2"),
                   1);
         EXPECT_EQ(log.count(kTag, "logMechanism: ANDROID_LOG_DISABLE = 100"), 1);
