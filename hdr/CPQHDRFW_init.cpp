@@ -261,25 +261,20 @@ void CPQHDRFW::custParamMapping(int* HDR_sel) {
     }
     const HDRRegEntry& e = iHDRRegEntry[*HDR_sel];
     const bool detail = (pHDRFWReg->DebugFlags & kDbgDetail) != 0;
-    if (detail) {
+    // The same three lines before and after the copy.
+    auto lines = [&](const char* when) {
+        if (!detail) return;
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  *HDR_sel = %d\n", fn, *HDR_sel);
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
                             "%s:  iHDRRegEntry[*HDR_sel].panel_nits = %d\n", fn,
                             static_cast<int>(e.panel_nits));
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  [Before] pHDRFWReg->panel_spec.panel_nits = %d\n", fn,
+                            "%s:  [%s] pHDRFWReg->panel_spec.panel_nits = %d\n", fn, when,
                             static_cast<int>(pHDRFWReg->panel_spec.panel_nits));
-    }
+    };
+    lines("Before");
     map_entry(e, pHDRFWReg);
-    if (detail) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  *HDR_sel = %d\n", fn, *HDR_sel);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  iHDRRegEntry[*HDR_sel].panel_nits = %d\n", fn,
-                            static_cast<int>(e.panel_nits));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  [After] pHDRFWReg->panel_spec.panel_nits = %d\n", fn,
-                            static_cast<int>(pHDRFWReg->panel_spec.panel_nits));
-    }
+    lines("After");
 }
 
 void CPQHDRFW::XMLApplication_Selector(APPLICATION_E /*application*/, int* HDR_sel) {
@@ -304,19 +299,15 @@ void CPQHDRFW::XMLCustParamMapping() {
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
                             "%s: ** [INFO] [Entry_Flag] [HBM HDR10] custParamMapping **\n", fn);
     const bool detail = (pHDRFWReg->DebugFlags & kDbgDetail) != 0;
-    if (detail) {
+    auto lines = [&](const char* when) {
+        if (!detail) return;
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  iHDRRegEntry_xml.panel_nits = %d\n",
                             fn, static_cast<int>(iHDRRegEntry_xml.panel_nits));
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  [Before] pHDRFWReg->panel_spec.panel_nits = %d\n", fn,
+                            "%s:  [%s] pHDRFWReg->panel_spec.panel_nits = %d\n", fn, when,
                             static_cast<int>(pHDRFWReg->panel_spec.panel_nits));
-    }
+    };
+    lines("Before");
     map_entry(iHDRRegEntry_xml, pHDRFWReg);
-    if (detail) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  iHDRRegEntry_xml.panel_nits = %d\n",
-                            fn, static_cast<int>(iHDRRegEntry_xml.panel_nits));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  [After] pHDRFWReg->panel_spec.panel_nits = %d\n", fn,
-                            static_cast<int>(pHDRFWReg->panel_spec.panel_nits));
-    }
+    lines("After");
 }

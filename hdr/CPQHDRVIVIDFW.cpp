@@ -183,12 +183,7 @@ void CPQHDRVIVIDFW::onInitCommon(__HDRVIVID_Dynamic_MetaData__* meta, DHDRINPUT*
         to_single(PQ_encode(static_cast<double>(HDR2SDR_STMDInfo.u4MaxDisplayMasteringLuminance)));
 
     const HDRVIVID_FWReg& r = *pHDRVIVID_FWReg;
-    VIVID_LOG(kMemberVariable, "%s: ** max_display_luminance, output_luminance_norm: %d, %d **\n",
-              __func__, static_cast<int>(r.max_display_luminance),
-              static_cast<int>(r.output_luminance_norm));
-    VIVID_LOG(kMemberVariable, "%s: ** global_gain_numerator, global_gain_denominator: %d, %d **\n",
-              __func__, static_cast<int>(r.global_gain_numerator),
-              static_cast<int>(r.global_gain_denominator));
+    hdrvivid::log_tuning(log_state_list, __func__, r);
     VIVID_LOG(kMemberVariable,
               "%s: ** MaxDisplayMasteringLuminance, masterDisplaySet: %d, %lf **\n", __func__,
               static_cast<int>(HDR2SDR_STMDInfo.u4MaxDisplayMasteringLuminance), masterDisplaySet);
@@ -272,6 +267,14 @@ void log_curve(const int32_t* levels, const char* func, const char* title, const
     VIVID_LOG_AT(levels, kMemberVariable,
                  "%s: high_area_flag, curve_adjust, m_p_T, m_a_T: %d, %lf, %lf, %lf\n", func,
                  c.high_area_flag, c.curve_adjust, c.m_p_T, c.m_a_T);
+}
+
+void log_tuning(const int32_t* levels, const char* func, const HDRVIVID_FWReg& r) {
+    VIVID_LOG_AT(levels, kMemberVariable, "%s: ** max_display_luminance, output_luminance_norm: %d, %d **\n",
+                 func, static_cast<int>(r.max_display_luminance), static_cast<int>(r.output_luminance_norm));
+    VIVID_LOG_AT(levels, kMemberVariable,
+                 "%s: ** global_gain_numerator, global_gain_denominator: %d, %d **\n", func,
+                 static_cast<int>(r.global_gain_numerator), static_cast<int>(r.global_gain_denominator));
 }
 
 void log_metadata(const int32_t* levels, const char* func, const __HDRVIVID_Dynamic_MetaData__& m) {

@@ -40,12 +40,7 @@ int CPQHDRVIVIDFW::calculateCUVACurve(DHDRINPUT const* /*in*/, DHDROUTPUT* /*out
                                       __HDRVIVID_Dynamic_MetaData__ const* meta) {
     log_entry(log_state_list, __func__, "calculateCUVACurve");
     const HDRVIVID_FWReg& r = *pHDRVIVID_FWReg;
-    VIVID_LOG(kMemberVariable, "%s: ** max_display_luminance, output_luminance_norm: %d, %d **\n",
-              __func__, static_cast<int>(r.max_display_luminance),
-              static_cast<int>(r.output_luminance_norm));
-    VIVID_LOG(kMemberVariable, "%s: ** global_gain_numerator, global_gain_denominator: %d, %d **\n",
-              __func__, static_cast<int>(r.global_gain_numerator),
-              static_cast<int>(r.global_gain_denominator));
+    hdrvivid::log_tuning(log_state_list, __func__, r);
     VIVID_LOG(kMemberVariable, "%s: ** masterDisplaySet: %lf **\n", __func__, masterDisplaySet);
     return InitCUVAParams(static_cast<double>(r.max_display_luminance), meta, masterDisplaySet);
 }

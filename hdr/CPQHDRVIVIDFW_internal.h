@@ -34,6 +34,8 @@ inline bool log_on(const int32_t* levels, int category) { return levels[category
 void log_entry(const int32_t* levels, const char* func, const char* op);
 // The fields of a curve under a title (category 2).
 void log_curve(const int32_t* levels, const char* func, const char* title, const CuvaCurve& c);
+// The active tuning's luminance and gain words (category 2).
+void log_tuning(const int32_t* levels, const char* func, const HDRVIVID_FWReg& r);
 // The raw metadata fields by name (category 6).
 void log_metadata(const int32_t* levels, const char* func, const __HDRVIVID_Dynamic_MetaData__& m);
 
