@@ -1,13 +1,15 @@
 // A minimal host service: it links libvistune.so as a device's service
 // does, reports which customer tuning libraries the library opened at load
-// time, dumps a register block into a text buffer and plays short HDR10 and
-// HLG streams.
+// time, dumps a register block into a text buffer and plays short HDR10,
+// HLG and HDR Vivid streams.
 #include <cstdio>
 
 #include "vistune/common.h"
 
 // HDR10 and HLG streams, frame by frame (hdr_streams.cpp).
 void play_hdr_streams();
+// An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
+void play_hdr_vivid_stream();
 
 namespace {
 
@@ -33,5 +35,6 @@ int main() {
     show_customer_libraries();
     dump_registers();
     play_hdr_streams();
+    play_hdr_vivid_stream();
     return 0;
 }
