@@ -14,7 +14,7 @@ namespace vt {
 
 enum class BlobStatus { Ok, Null, SizeError, CodeError, ChecksumError };
 
-struct BlobSpec {
+struct BlobLayout {
     uint32_t size;            // required total size in bytes (word 0)
     uint32_t code_or_mask;    // bits OR'ed into the check code before comparing
     const uint32_t* codes;    // accepted codes after the OR
@@ -33,12 +33,12 @@ uint32_t blob_word(const uint8_t* blob, size_t at);
 // Folded byte sum of n bytes: s = sum of bytes, (s >> 16) + (s & 0xFFFF).
 uint32_t blob_checksum(const uint8_t* bytes, size_t n);
 
-// Checks the blob against spec without logging.
-BlobStatus blob_check(const uint8_t* blob, const BlobSpec& spec);
+// Checks the blob against its layout without logging.
+BlobStatus blob_check(const uint8_t* blob, const BlobLayout& layout);
 
 // Checks the blob, logs the matching message on failure, and on success
 // copies `payload_len` bytes from byte 4 into dst. Returns the status.
-BlobStatus blob_load(const uint8_t* blob, const BlobSpec& spec, void* dst, size_t payload_len);
+BlobStatus blob_load(const uint8_t* blob, const BlobLayout& layout, void* dst, size_t payload_len);
 
 }  // namespace vt
 

@@ -211,19 +211,19 @@ void CPQHDRFW::onLoadXML(unsigned char* blob) {
     if (pHDRFWReg->DebugFlags & kDbgEntry)
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
                             "%s: ** [INFO] [Entry_Flag] [HDR10] [ onLoadXML ] **\n", fn);
-    vt::BlobSpec spec{};
-    spec.size = kBlobSize;
-    spec.code_or_mask = 0x1000u;
-    spec.codes = kBlobCodes;
-    spec.code_count = 1;
-    spec.tag = kTag;
-    spec.func = fn;
-    spec.size_msg = "%s: onLoadXML Size Error\n";
-    spec.code_msg = "%s: onLoadXML CheckCode Error\n";
-    spec.sum_msg = "%s: onLoadXML Checksum Error\n";
-    spec.null_msg = "%s: onLoadXML blob is NULL\n";
+    vt::BlobLayout layout{};
+    layout.size = kBlobSize;
+    layout.code_or_mask = 0x1000u;
+    layout.codes = kBlobCodes;
+    layout.code_count = 1;
+    layout.tag = kTag;
+    layout.func = fn;
+    layout.size_msg = "%s: onLoadXML Size Error\n";
+    layout.code_msg = "%s: onLoadXML CheckCode Error\n";
+    layout.sum_msg = "%s: onLoadXML Checksum Error\n";
+    layout.null_msg = "%s: onLoadXML blob is NULL\n";
     static_assert(sizeof(HDRRegEntry) == kBlobSize - 12, "the blob carries one entry");
-    vt::blob_load(blob, spec, &iHDRRegEntry_xml, sizeof(iHDRRegEntry_xml));
+    vt::blob_load(blob, layout, &iHDRRegEntry_xml, sizeof(iHDRRegEntry_xml));
 }
 
 void CPQHDRFW::Application_Selector(APPLICATION_E application, int* HDR_sel) {

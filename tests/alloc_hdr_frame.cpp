@@ -89,19 +89,19 @@ TEST(HdrFrameAllocations, FramesAllocateNothing) {
     ASSERT_GE(g_allocs.load(), 1);
 
     struct Case {
-        StreamSpec spec;
+        StreamSetup setup;
         Tune tune;
     };
-    StreamSpec hlg;
+    StreamSetup hlg;
     hlg.transfer = kHlg;
     hlg.panel_nits = 600;
-    StreamSpec ai;
+    StreamSetup ai;
     ai.app = 3;
-    const Case cases[] = {{StreamSpec(), nullptr}, {StreamSpec(), static_mode}, {hlg, nullptr}, {ai, nullptr}};
+    const Case cases[] = {{StreamSetup(), nullptr}, {StreamSetup(), static_mode}, {hlg, nullptr}, {ai, nullptr}};
     const Histogram scenes[3] = {dark_scene(), bright_scene(), mid_scene(40)};
     for (const Case& c : cases) {
-        auto fw = make_object(c.spec.app, c.tune);
-        DHDRINPUT in = make_input(c.spec);
+        auto fw = make_object(c.setup.app, c.tune);
+        DHDRINPUT in = make_input(c.setup);
         std::unique_ptr<DHDROUTPUT> out(new DHDROUTPUT());
         fw->onInitPlatform(&in, out.get());
         g_allocs = 0;
@@ -112,7 +112,7 @@ TEST(HdrFrameAllocations, FramesAllocateNothing) {
             g_counting = false;
             in.HDRFW_FBMV = out->HDRFW_FBMV;
         }
-        EXPECT_EQ(g_allocs.load(), 0) << "application " << c.spec.app << ", transfer " << c.spec.transfer;
+        EXPECT_EQ(g_allocs.load(), 0) << "application " << c.setup.app << ", transfer " << c.setup.transfer;
     }
 }
 

@@ -13,7 +13,7 @@ namespace vt_test {
 
 constexpr uint32_t kPq = 16, kHlg = 18, kSdr2020 = 14;
 
-struct StreamSpec {
+struct StreamSetup {
     uint32_t app = 0;
     uint32_t transfer = kPq;
     uint32_t primaries = 9;
@@ -38,7 +38,7 @@ inline std::unique_ptr<CPQHDRFW> make_object(uint32_t app, Tune tune) {
     return fw;
 }
 
-inline DHDRINPUT make_input(const StreamSpec& s) {
+inline DHDRINPUT make_input(const StreamSetup& s) {
     DHDRINPUT in;
     std::memset(&in, 0, sizeof in);
     in.iHWReg.reg_hist_en = 1;

@@ -31,8 +31,8 @@ namespace {
 // record: the two must agree bit for bit.
 class HdrStream : public ::testing::Test {
 protected:
-    void start(const StreamSpec& s, Tune tune = nullptr) {
-        spec_ = s;
+    void start(const StreamSetup& s, Tune tune = nullptr) {
+        setup_ = s;
         tune_ = tune;
         fw_ = make_object(s.app, tune);
         setup_in_ = make_input(s);
@@ -42,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<CPQHDRFW> fresh_object() {
-        auto fw = make_object(spec_.app, tune_);
+        auto fw = make_object(setup_.app, tune_);
         DHDRINPUT in = setup_in_;
         std::unique_ptr<DHDROUTPUT> scratch(new DHDROUTPUT());
         fw->onInitPlatform(&in, scratch.get());
@@ -93,7 +93,7 @@ protected:
         return std::memcmp(out_.GainCurve, curve, sizeof out_.GainCurve) == 0;
     }
 
-    StreamSpec spec_;
+    StreamSetup setup_;
     Tune tune_ = nullptr;
     std::unique_ptr<CPQHDRFW> fw_;
     DHDRINPUT setup_in_, in_;
@@ -393,7 +393,7 @@ TEST(HdrSetup, EnablesByUseCaseAndTransfer) {
     for (const Case& c : cases) {
         auto fw = make_object(c.app, nullptr);
         fw->pHDRFWMV->hw_src_nits = 9;
-        StreamSpec s;
+        StreamSetup s;
         s.app = c.app;
         s.transfer = c.transfer;
         DHDRINPUT in = make_input(s);
@@ -418,7 +418,7 @@ TEST(HdrSetup, EnablesByUseCaseAndTransfer) {
 TEST(HdrSetup, YcbcrBlockForUseCases4And5) {
     for (uint32_t app : {4u, 5u}) {
         auto fw = make_object(app, nullptr);
-        StreamSpec s;
+        StreamSetup s;
         s.app = app;
         s.transfer = kHlg;  // use case 4 with another transfer: no enable, block still written
         s.primaries = 1;
@@ -453,7 +453,7 @@ TEST(HdrSetup, FixedGamutMatricesAndFormats) {
         if (c.en != 1) std::memcpy(c.c, keep, sizeof keep);
     for (const Case& c : cases) {
         auto fw = make_object(0, nullptr);
-        StreamSpec s;
+        StreamSetup s;
         s.gamut = c.gamut;
         s.primaries = c.primaries;
         s.matrix = c.matrix;
@@ -492,7 +492,7 @@ TEST(HdrSetup, CustomisedPanelMatrices) {
     };
     for (const Case& c : cases) {
         auto fw = make_object(0, tune);
-        StreamSpec s;
+        StreamSetup s;
         s.gamut = 3;
         s.primaries = c.primaries;
         s.matrix = c.matrix;
@@ -535,7 +535,7 @@ TEST(HdrSetup, EndKneeBeyond32BitsClampsToFullScale) {
     };
     vt_test::LogCapture log;
     auto fw = make_object(0, tune);
-    StreamSpec s;
+    StreamSetup s;
     s.panel_nits = 4096;
     DHDRINPUT in = make_input(s);
     std::unique_ptr<DHDROUTPUT> o(new DHDROUTPUT());
@@ -548,7 +548,7 @@ TEST(HdrSetup, HlgCurveIndexByPanelBrightness) {
     const uint32_t idx[] = {9, 0, 0, 0, 1, 5, 9, 9, 9, 9, 9};
     for (size_t i = 0; i < sizeof panel / sizeof panel[0]; ++i) {
         auto fw = make_object(0, nullptr);
-        StreamSpec s;
+        StreamSetup s;
         s.transfer = kHlg;
         s.panel_nits = panel[i];
         DHDRINPUT in = make_input(s);
@@ -564,7 +564,7 @@ TEST(HdrSetup, FilterAndWindowsBySize) {
     };
     for (const Case& c : {Case{1920, 1080, 0}, Case{1921, 1080, 1}, Case{1920, 1081, 1}, Case{3840, 2160, 1}}) {
         auto fw = make_object(0, nullptr);
-        StreamSpec s;
+        StreamSetup s;
         s.width = c.w;
         s.height = c.h;
         DHDRINPUT in = make_input(s);
@@ -593,7 +593,7 @@ TEST(HdrFrame, LetterboxWindows) {
         {0, 0, 140, 940, 0, 1079},  {1, 1, 140, 940, 0, 1079},
     };
     for (const Case& c : cases) {
-        StreamSpec s;
+        StreamSetup s;
         s.width = 1920;
         s.height = 1080;
         DHDRINPUT in = make_input(s);
@@ -640,7 +640,7 @@ TEST(HdrFrame, RegisterRefreshRederivesFormatUnderDebugOverride) {
         r.panel_spec.panel_nits = 640;
         for (uint32_t* p = &r.c00; p <= &r.c22; ++p) *p = static_cast<uint32_t>(p - &r.c00) + 100u;
         r.gamut_matrix_en = 1;
-        StreamSpec s;
+        StreamSetup s;
         s.app = c.app;
         DHDRINPUT in = make_input(s);
         std::unique_ptr<DHDROUTPUT> o(new DHDROUTPUT());

@@ -67,7 +67,7 @@ std::vector<uint8_t> make_blob(uint32_t size, uint32_t code) {
 }
 
 const uint32_t kCodes[] = {0x31411000};
-const vt::BlobSpec kSpec = {32, 0x1000, kCodes, 1, "VT_TEST", "onLoadXML",
+const vt::BlobLayout kLayout = {32, 0x1000, kCodes, 1, "VT_TEST", "onLoadXML",
                             "%s: size", "%s: code", "%s: sum", nullptr};
 
 }  // namespace
@@ -101,7 +101,7 @@ TEST(Blob, AcceptsAndRejects) {
     for (const auto& c : cases) {
         log.clear();
         std::memcpy(dst, before, sizeof dst);
-        EXPECT_EQ(vt::blob_load(c.blob.data(), kSpec, dst, sizeof dst), c.want);
+        EXPECT_EQ(vt::blob_load(c.blob.data(), kLayout, dst, sizeof dst), c.want);
         if (c.msg == nullptr) {
             EXPECT_EQ(std::memcmp(dst, c.blob.data() + 4, sizeof dst), 0);
             EXPECT_TRUE(log.lines().empty());
@@ -112,7 +112,7 @@ TEST(Blob, AcceptsAndRejects) {
             EXPECT_EQ(log.lines()[0].text, c.msg);
         }
     }
-    EXPECT_EQ(vt::blob_load(nullptr, kSpec, dst, sizeof dst), vt::BlobStatus::Null);
+    EXPECT_EQ(vt::blob_load(nullptr, kLayout, dst, sizeof dst), vt::BlobStatus::Null);
 }
 
 TEST(CustValues, LoadingFollowsLibraries) {
