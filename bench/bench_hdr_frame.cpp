@@ -1,32 +1,15 @@
 // Cost of one dynamic HDR10 frame (all 57 histogram bins populated), beside a
 // copy of the class's input and output structures.
 #include <cstring>
-#include <memory>
 
 #include "bench_support.h"
+#include "examples/hdr10_host.h"
 #include "vistune/hdr.h"
 
 namespace {
 
 void BM_Hdr10DynamicFrame(benchmark::State& state) {
-    std::unique_ptr<CPQHDRFW> fw(new CPQHDRFW());
-    std::unique_ptr<DHDRINPUT> in(new DHDRINPUT());
-    std::unique_ptr<DHDROUTPUT> out(new DHDROUTPUT());
-    fw->onInitCommon();
-    fw->initHDRRegEntry();
-    int sel = 0;
-    fw->Application_Selector(static_cast<APPLICATION_E>(0), &sel);
-    in->cwidth = 3840;
-    in->cheight = 2160;
-    in->hist_end_x = 3839;
-    in->iHWReg.reg_hist_en = 1;
-    in->HDR2SDR_STMDInfo.u4ColorPrimaries = 9;
-    in->HDR2SDR_STMDInfo.u4TransformCharacter = 16;
-    in->HDR2SDR_STMDInfo.u4MatrixCoeffs = 9;
-    in->HDR2SDR_STMDInfo.u4MaxCLL = 4000;
-    in->HDR2SDR_STMDInfo.u4MaxFALL = 400;
-    in->panel_spec.panel_nits = 600;
-    fw->onInitPlatform(in.get(), out.get());
+    Hdr10Host host(16, 600);
 
     // Two scenes with every bin populated, alternating so that the
     // statistics, scene detection and target filter do real work.
@@ -37,10 +20,9 @@ void BM_Hdr10DynamicFrame(benchmark::State& state) {
     }
     int n = 0;
     for (auto _ : state) {
-        std::memcpy(in->RGBmaxHistogram_1, hist[(n++ >> 3) & 1], sizeof in->RGBmaxHistogram_1);
-        fw->onCalculate(in.get(), out.get());
-        in->HDRFW_FBMV = out->HDRFW_FBMV;
-        benchmark::DoNotOptimize(out.get());
+        std::memcpy(host.in->RGBmaxHistogram_1, hist[(n++ >> 3) & 1], sizeof host.in->RGBmaxHistogram_1);
+        host.frame();
+        benchmark::DoNotOptimize(host.out.get());
         benchmark::ClobberMemory();
     }
 }

@@ -55,6 +55,12 @@ inline I sat_round(F v) {
     return sat_cast<I>(std::round(v));
 }
 
+// Register words reinterpreted between unsigned and signed 32 bits.
+constexpr int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
+constexpr int32_t i32(int32_t v) { return v; }
+constexpr uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
+constexpr uint32_t u32(uint32_t v) { return v; }
+
 // A signed value as the two's complement of a register `bits` wide (1..32).
 constexpr uint32_t pack_twos(int64_t v, unsigned bits) {
     const uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : ((1ull << bits) - 1ull);

@@ -3,8 +3,8 @@
 // feedback record of each output carried into the next input.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "hdr10_host.h"
 #include "vistune/hdr.h"
 
 namespace {
@@ -29,28 +29,10 @@ void print_frame(int n, const DHDROUTPUT& out, uint32_t gain_idx) {
 }
 
 void play(const char* title, uint32_t transfer, uint32_t panel_nits) {
-    // The host owns the object and the structures.
-    std::unique_ptr<CPQHDRFW> fw(new CPQHDRFW());
-    std::unique_ptr<DHDRINPUT> in(new DHDRINPUT());
-    std::unique_ptr<DHDROUTPUT> out(new DHDROUTPUT());
-    fw->onInitCommon();
-    fw->initHDRRegEntry();
-    int sel = 0;
-    fw->Application_Selector(static_cast<APPLICATION_E>(0), &sel);
-
-    in->cwidth = 3840;
-    in->cheight = 2160;
-    in->hist_end_x = 3839;
-    in->hist_end_y = 2159;
-    in->iHWReg.reg_hist_en = 1;
-    in->HDR2SDR_STMDInfo.u4ColorPrimaries = 9;
-    in->HDR2SDR_STMDInfo.u4TransformCharacter = transfer;
-    in->HDR2SDR_STMDInfo.u4MatrixCoeffs = 9;
-    in->HDR2SDR_STMDInfo.u4MaxCLL = 4000;
-    in->HDR2SDR_STMDInfo.u4MaxFALL = 400;
-    in->panel_spec.panel_nits = panel_nits;
-    in->panel_spec.gamut = 0;
-    fw->onInitPlatform(in.get(), out.get());
+    Hdr10Host host(transfer, panel_nits);
+    CPQHDRFW* fw = host.fw.get();
+    DHDRINPUT* in = host.in.get();
+    DHDROUTPUT* out = host.out.get();
 
     std::printf("%s on a %u-nit panel:\n", title, panel_nits);
     for (int n = 0; n < 12; ++n) {
@@ -61,11 +43,10 @@ void play(const char* title, uint32_t transfer, uint32_t panel_nits) {
             fill_histogram(*in, 600000, 1400000, 40);
         else
             fill_histogram(*in, 1400000, 600000, 40 - 4 * (n - 8));
-        fw->onCalculate(in.get(), out.get());
+        host.frame();
         const uint32_t gain_idx =
             transfer == 18 ? fw->pHDRFWReg->hlg_gain_curve_idx : out->HDRFW_FBMV.gain_curve_idx_1;
         print_frame(n, *out, gain_idx);
-        in->HDRFW_FBMV = out->HDRFW_FBMV;  // the record goes back with the next frame
     }
 }
 

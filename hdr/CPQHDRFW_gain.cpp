@@ -2,26 +2,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hdr10_internal.h"
 #include "vistune/hdr.h"
 #include "vistune_platform.h"
 #include "vt_math.h"
 
-namespace {
-
-constexpr uint32_t kEntry = 1u << 0;
-constexpr uint32_t kDetail = 1u << 6;
-constexpr uint32_t kSettings = 1u << 7;
-constexpr int64_t kLastPoolCurve = 24;
-
-inline int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
-
-}  // namespace
+using vt::i32;
+using namespace vt::hdr10;
 
 void CPQHDRFW::gain_curve_gen_fw(DHDRINPUT* /*input*/, HDRFWMemberVariable* mv, HDRFWReg* reg) {
     static const char fn[] = "gain_curve_gen_fw";
     const uint32_t dbg = reg->DebugFlags;
-    if (dbg & kEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: ** [INFO] [Entry_Flag] [HDR10] gain_curve_gen_fw **\n", fn);
+    enter(reg, fn, "gain_curve_gen_fw");
 
     int64_t idx;
     if (reg->dynamic_rendering == 0) {
@@ -49,20 +41,20 @@ void CPQHDRFW::gain_curve_gen_fw(DHDRINPUT* /*input*/, HDRFWMemberVariable* mv, 
         } else {
             idx = prev;
         }
-        idx = vt::clamp<int64_t>(idx, 0, kLastPoolCurve);
+        idx = vt::clamp<int64_t>(idx, 0, kPoolCurves - 1);
     }
     if (reg->dynamic_mode_fix_gain_curve_en == 1) idx = reg->dynamic_mode_fixed_gain_curve_idx;
     // Tuning indices reach here unchecked; keep the copy inside the pool.
-    idx = vt::clamp<int64_t>(idx, 0, kLastPoolCurve);
+    idx = pool_index(static_cast<uint32_t>(idx));
 
     std::memcpy(mv->GainCurve, GainCurve_pool[idx], sizeof mv->GainCurve);
     mv->gain_curve_idx_1 = static_cast<uint32_t>(idx);
 
     if (dbg != 0 && reg->dynamic_rendering == 1) {
-        if (dbg & kDetail)
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: gain_curve_idx = %d\n", fn, static_cast<int32_t>(idx));
-        if (dbg & kSettings)
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: %10d|%9d|%9d|%9d|%9d|%11d|%5d\n", fn,
+        if (dbg & kDbgDetail)
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: gain_curve_idx = %d\n", fn, static_cast<int32_t>(idx));
+        if (dbg & kDbgSettings)
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %10d|%9d|%9d|%9d|%9d|%11d|%5d\n", fn,
                                 static_cast<int32_t>(idx), i32(mv->hist_70_100_percent_nits[30]),
                                 i32(mv->hist_70_100_percent_nits[32]), i32(mv->maxFCLL_1),
                                 i32(mv->reference_maxCLL), i32(mv->hw_src_nits), i32(mv->iCurrFrmNum_Fw));
@@ -70,8 +62,6 @@ void CPQHDRFW::gain_curve_gen_fw(DHDRINPUT* /*input*/, HDRFWMemberVariable* mv, 
 }
 
 void CPQHDRFW::gain_curve_hw_setting(DHDROUTPUT* output, HDRFWMemberVariable* mv) {
-    if (pHDRFWReg->DebugFlags & kEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: ** [INFO] [Entry_Flag] [HDR10] gain_curve_hw_setting **\n",
-                            "gain_curve_hw_setting");
+    enter(pHDRFWReg, "gain_curve_hw_setting", "gain_curve_hw_setting");
     std::memcpy(output->GainCurve, mv->GainCurve, sizeof output->GainCurve);
 }

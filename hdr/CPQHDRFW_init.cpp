@@ -6,14 +6,14 @@
 #include "common/vt_blob.h"
 #include "common/vt_cust.h"
 #include "platform/vistune_platform.h"
+#include "hdr/hdr10_internal.h"
 #include "vistune/hdr.h"
 
 namespace {
 
-const char kTag[] = "PQ_HDR";
-
-constexpr uint32_t kDbgEntry = 1u << 0;
-constexpr uint32_t kDbgDetail = 1u << 6;
+using vt::hdr10::kDbgDetail;
+using vt::hdr10::kDbgEntry;
+using vt::hdr10::kTag;
 
 // The built-in tuning entry: percentile indices, static knees 1..16 and
 // static slopes 0..15. onInitCommon starts the register block from the same
@@ -173,9 +173,7 @@ void CPQHDRFW::onInitCommon() {
     // The flags as the host left them decide the entry lines; the defaults
     // then clear them.
     const uint32_t flags = pHDRFWReg->DebugFlags;
-    if (flags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: ** [INFO] [Entry_Flag] [HDR10] [ onInitCommon ] **\n", fn);
+    vt::hdr10::enter(pHDRFWReg, fn, "[ onInitCommon ]");
     if (flags & kDbgDetail)
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
                             "%s: onInitCommon [Before DebugFlags] pHDRFWReg->DebugFlags = %d, "
@@ -188,10 +186,7 @@ void CPQHDRFW::onInitCommon() {
 }
 
 void CPQHDRFW::initHDRRegEntry() {
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: ** [INFO] [Entry_Flag] [HDR10] [ initHDRRegEntry ] **\n",
-                            "initHDRRegEntry");
+    vt::hdr10::enter(pHDRFWReg, "initHDRRegEntry", "[ initHDRRegEntry ]");
     for (HDRRegEntry& e : iHDRRegEntry) fill_default_entry(&e);
     fill_default_entry(&iHDRRegEntry_xml);
 }
@@ -208,9 +203,7 @@ void CPQHDRFW::onInitPlatform(char* name) {
 
 void CPQHDRFW::onLoadXML(unsigned char* blob) {
     static const char fn[] = "onLoadXML";
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: ** [INFO] [Entry_Flag] [HDR10] [ onLoadXML ] **\n", fn);
+    vt::hdr10::enter(pHDRFWReg, fn, "[ onLoadXML ]");
     vt::BlobLayout layout{};
     layout.size = kBlobSize;
     layout.code_or_mask = 0x1000u;
@@ -228,9 +221,7 @@ void CPQHDRFW::onLoadXML(unsigned char* blob) {
 
 void CPQHDRFW::Application_Selector(APPLICATION_E application, int* HDR_sel) {
     static const char fn[] = "Application_Selector";
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: ** [INFO] [Entry_Flag] [HDR10] [ Application_Selector ] **\n", fn);
+    vt::hdr10::enter(pHDRFWReg, fn, "[ Application_Selector ]");
     if (HDR_sel == nullptr) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: HDR_sel is NULL\n", fn);
         return;
@@ -244,9 +235,7 @@ void CPQHDRFW::Application_Selector(APPLICATION_E application, int* HDR_sel) {
 
 void CPQHDRFW::custParamMapping(int* HDR_sel) {
     static const char fn[] = "custParamMapping";
-    if (pHDRFWReg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: ** [INFO] [Entry_Flag] [HDR10] custParamMapping **\n", fn);
+    vt::hdr10::enter(pHDRFWReg, fn, "custParamMapping");
     if (HDR_sel == nullptr) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: HDR_sel is NULL\n", fn);
         return;

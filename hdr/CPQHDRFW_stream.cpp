@@ -168,7 +168,7 @@ void scale_template_curve(HDRFWMemberVariable* mv, HDRFWReg const* reg) {
 }
 
 int32_t const* pool_curve(uint32_t idx) {
-    return GainCurve_pool[idx < kPoolCurves ? idx : kPoolCurves - 1];
+    return GainCurve_pool[pool_index(idx)];
 }
 
 int32_t const* hlg_pool_curve(uint32_t idx) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hdr10_internal.h"
 #include "hdr_target_nits.h"
 #include "vistune/hdr.h"
 #include "vistune_platform.h"
@@ -10,9 +11,11 @@
 
 namespace {
 
-constexpr uint32_t kEntry = 1u << 0;
-constexpr uint32_t kDetail = 1u << 6;
-constexpr uint32_t kSettings = 1u << 7;
+using vt::i32;
+using vt::hdr10::kDbgDetail;
+using vt::hdr10::kDbgSettings;
+using vt::hdr10::kTag;
+
 constexpr int32_t kMaxKnee = 65535;
 constexpr int32_t kMaxSlope = 0x7FFFF;
 
@@ -31,7 +34,6 @@ uint32_t DHDROUTPUT::* const kSlopeRegs[16] = {
     &DHDROUTPUT::reg_slope12, &DHDROUTPUT::reg_slope13, &DHDROUTPUT::reg_slope14, &DHDROUTPUT::reg_slope15,
 };
 
-inline int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
 
 // Log texts of this class around the shared estimate (detail lines, bit 6).
 struct ToneLog {
@@ -78,15 +80,15 @@ struct ToneLog {
 void log_curve_array(const char* fn, const char* which, const int32_t* s, const int32_t* p) {
     // which is one of the three fixed openers below.
     if (which[0] == 'd')
-        __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: default   slope[%d] = [", fn, 16);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: default   slope[%d] = [", fn, 16);
     else if (which[0] == 'r')
-        __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: refine   slope[%d] = [", fn, 16);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: refine   slope[%d] = [", fn, 16);
     else
-        __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: original slope[%d] = [", fn, 16);
-    for (int k = 0; k < 16; ++k) __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: %6d,", fn, s[k]);
-    __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: ], p[%d] = [", fn, 17);
-    for (int k = 0; k < 17; ++k) __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: %6d,", fn, p[k]);
-    __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: ]\n", fn);
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: original slope[%d] = [", fn, 16);
+    for (int k = 0; k < 16; ++k) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %6d,", fn, s[k]);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ], p[%d] = [", fn, 17);
+    for (int k = 0; k < 17; ++k) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %6d,", fn, p[k]);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ]\n", fn);
 }
 
 }  // namespace
@@ -94,35 +96,35 @@ void log_curve_array(const char* fn, const char* which, const int32_t* s, const 
 void CPQHDRFW::tone_mapping_fw(DHDRINPUT* input, HDRFWMemberVariable* mv, HDRFWReg* reg) {
     static const char fn[] = "tone_mapping_fw";
     const uint32_t dbg = reg->DebugFlags;
-    VT_HDR_LOG(dbg & kEntry, "%s: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_fw **\n", fn);
+    vt::hdr10::enter(reg, fn, "tone_mapping_fw");
 
     if (input->iHWReg.reg_hist_en == 1) {
-        const ToneLog log{fn, (dbg & kDetail) != 0, (dbg & kDetail) != 0};
+        const ToneLog log{fn, (dbg & kDbgDetail) != 0, (dbg & kDbgDetail) != 0};
         const vt::hdr::TargetNitsTrace trace = vt::hdr::estimate_target_nits(input->RGBmaxHistogram_1, mv, reg, log);
 
-        if (dbg & kSettings) {
+        if (dbg & kDbgSettings) {
             const uint32_t* H = mv->hist_70_100_percent_nits;
             const uint32_t* SP = mv->sdr_avg_70_100_percent_nits;
             if (mv->scene_change_flag == 1)
-                __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: * ", fn);
+                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: * ", fn);
             else if (input->resolution_change != 0)
-                __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: _ ", fn);
+                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: _ ", fn);
             else
-                __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s:   ", fn);
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s:   %5d|", fn, i32(mv->iCurrFrmNum_Fw));
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s:  %4d| %4d|", fn, i32(input->iHWReg.UPpos),
+                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:   ", fn);
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:   %5d|", fn, i32(mv->iCurrFrmNum_Fw));
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  %4d| %4d|", fn, i32(input->iHWReg.UPpos),
                                 i32(input->iHWReg.DNpos));
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: %9d| %9d| %9d| %9d| %9d| %10d|", fn, i32(H[0]),
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %9d| %9d| %9d| %9d| %9d| %10d|", fn, i32(H[0]),
                                 i32(H[10]), i32(H[20]), i32(H[25]), i32(H[31]), i32(H[32]));
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: %16d|%18d|", fn, i32(SP[20]), i32(SP[30]));
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: %16d|%16d|%11d|%8d|", fn, trace.xh,
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %16d|%18d|", fn, i32(SP[20]), i32(SP[30]));
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %16d|%16d|%11d|%8d|", fn, trace.xh,
                                 i32(mv->panel_sdr_nits), i32(mv->fw_tgt_nits), i32(mv->tgt_nits));
-            __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", "%s: pHDRFWMV->tgt_nits_1 = %8d\n", fn,
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: pHDRFWMV->tgt_nits_1 = %8d\n", fn,
                                 i32(mv->tgt_nits_1));
         }
         if (mv->tgt_nits > reg->tgt_nits_upper_limit) mv->tgt_nits = reg->tgt_nits_upper_limit;
         reg->target_nits = mv->tgt_nits;
-        VT_HDR_LOG(dbg & kDetail, "%s: pHDRFWMV->tgt_nits = %d, pHDRFWReg->tgt_nits_upper_limit= %d\n", fn,
+        VT_HDR_LOG(dbg & kDbgDetail, "%s: pHDRFWMV->tgt_nits = %d, pHDRFWReg->tgt_nits_upper_limit= %d\n", fn,
                    i32(mv->tgt_nits), i32(reg->tgt_nits_upper_limit));
 
         // Scale the template: knees by target over source, slopes by the
@@ -131,7 +133,7 @@ void CPQHDRFW::tone_mapping_fw(DHDRINPUT* input, HDRFWMemberVariable* mv, HDRFWR
         for (int k = 1; k <= 16; ++k) mv->reg_p[k] = vt::div0(reg->sw_p[k] * tgt, src);
         for (int k = 0; k < 16; ++k) mv->reg_slope[k] = vt::div0(reg->sw_slope[k] * src, 16u * tgt);
         for (int k = 1; k < 16; ++k)
-            VT_HDR_LOG(dbg & kDetail, "%s: pHDRFWReg->sw_p[%d] = %d, pHDRFWReg->sw_slope[%d] = %d\n", fn, k,
+            VT_HDR_LOG(dbg & kDbgDetail, "%s: pHDRFWReg->sw_p[%d] = %d, pHDRFWReg->sw_slope[%d] = %d\n", fn, k,
                        i32(reg->sw_p[k]), k, i32(reg->sw_slope[k]));
     }
 
@@ -142,15 +144,15 @@ void CPQHDRFW::tone_mapping_fw(DHDRINPUT* input, HDRFWMemberVariable* mv, HDRFWR
     for (int k = 0; k < 16; ++k)
         if (i32(mv->reg_slope[k]) > kMaxSlope) mv->reg_slope[k] = kMaxSlope;
     for (int k = 1; k < 16; ++k)
-        VT_HDR_LOG(dbg & kDetail, "%s: pHDRFWMV->reg_p[%d] = %d, pHDRFWMV->reg_slope[%d] = %d\n", fn, k,
+        VT_HDR_LOG(dbg & kDbgDetail, "%s: pHDRFWMV->reg_p[%d] = %d, pHDRFWMV->reg_slope[%d] = %d\n", fn, k,
                    i32(mv->reg_p[k]), k, i32(mv->reg_slope[k]));
 }
 
 void CPQHDRFW::tone_mapping_fw_refine(HDRFWMemberVariable* mv, HDRFWReg* reg) {
     static const char fn[] = "tone_mapping_fw_refine";
     const uint32_t dbg = reg->DebugFlags;
-    const bool detail = (dbg & kDetail) != 0;
-    VT_HDR_LOG(dbg & kEntry, "%s: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_fw_refine **\n", fn);
+    const bool detail = (dbg & kDbgDetail) != 0;
+    vt::hdr10::enter(reg, fn, "tone_mapping_fw_refine");
     const uint32_t max_cll = reg->HDR2SDR_STMDInfo.u4MaxCLL, max_fall = reg->HDR2SDR_STMDInfo.u4MaxFALL;
     VT_HDR_LOG(detail, "%s: u4MaxCLL = %d, u4MaxFALL = %d\n", fn, i32(max_cll), i32(max_fall));
 
@@ -232,8 +234,7 @@ void CPQHDRFW::tone_mapping_fw_refine(HDRFWMemberVariable* mv, HDRFWReg* reg) {
 }
 
 void CPQHDRFW::tone_mapping_hw_setting(DHDROUTPUT* output, HDRFWMemberVariable* mv) {
-    VT_HDR_LOG(pHDRFWReg->DebugFlags & kEntry, "%s: ** [INFO] [Entry_Flag] [HDR10] tone_mapping_hw_setting **\n",
-               "tone_mapping_hw_setting");
+    vt::hdr10::enter(pHDRFWReg, "tone_mapping_hw_setting", "tone_mapping_hw_setting");
     for (int k = 1; k <= 16; ++k) mv->reg_p[k] = static_cast<uint32_t>(vt::clamp(i32(mv->reg_p[k]), 0, kMaxKnee));
     for (int k = 0; k < 16; ++k)
         mv->reg_slope[k] = static_cast<uint32_t>(vt::clamp(i32(mv->reg_slope[k]), 0, kMaxSlope));

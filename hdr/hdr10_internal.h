@@ -61,6 +61,7 @@ void set_y2r_bt2020(DHDROUTPUT* out, uint32_t application);
 void scale_template_curve(HDRFWMemberVariable* mv, HDRFWReg const* reg);
 
 // Pool curves by index; an index beyond the pool selects its last curve.
+constexpr uint32_t pool_index(uint32_t idx) { return idx < kPoolCurves ? idx : kPoolCurves - 1; }
 int32_t const* pool_curve(uint32_t idx);
 int32_t const* hlg_pool_curve(uint32_t idx);
 

@@ -89,10 +89,8 @@ inline int32_t end_knee(const P* p, const S* s) {
 
 namespace detail {
 
-inline int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
-inline int32_t i32(int32_t v) { return v; }
-inline uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
-inline uint32_t u32(uint32_t v) { return v; }
+using vt::i32;
+using vt::u32;
 inline int32_t narrow(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 template <class F, class V>
