@@ -1,4 +1,4 @@
-// Per-frame work of the HDR10/HLG class allocates nothing on the heap. This
+// Per-frame work of the HDR classes allocates nothing on the heap. This
 // binary replaces the global allocation functions to count every allocation
 // the process makes while a frame is being calculated.
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <memory>
 #include <new>
 
+#include "examples/hdr_vivid_host.h"
 #include "hdr_stream_support.h"
+#include "vistune_host.h"
 #include "vistune/hdr.h"
 
 namespace {
@@ -114,6 +116,21 @@ TEST(HdrFrameAllocations, FramesAllocateNothing) {
         }
         EXPECT_EQ(g_allocs.load(), 0) << "application " << c.setup.app << ", transfer " << c.setup.transfer;
     }
+}
+
+// An HDR Vivid frame refreshes its log levels first; with the master log
+// tag quiet that is one loggability query, which must not allocate either.
+TEST(HdrFrameAllocations, HdrVividFramesAllocateNothing) {
+    vistune_host_clear_properties();
+    HdrVividHost host(1000);
+    host.frame();
+    g_allocs = 0;
+    for (int f = 0; f < 4; ++f) {
+        g_counting = true;
+        host.frame();
+        g_counting = false;
+    }
+    EXPECT_EQ(g_allocs.load(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "vistune_host.h"
 #include "vistune_platform.h"
@@ -18,7 +19,9 @@ namespace {
 using Sink = void (*)(int prio, const char* tag, const char* text, void* ctx);
 
 struct Store {
-    std::map<std::string, std::string> props;
+    // Transparent comparison: lookups by C string allocate nothing, since
+    // the library asks for properties on its per-frame paths.
+    std::map<std::string, std::string, std::less<>> props;
     bool loaded = false;
     Sink sink = nullptr;
     void* sink_ctx = nullptr;
@@ -128,7 +131,7 @@ HOST_API int property_get(const char* key, char* value, const char* default_valu
     load_file_once(s);
     const char* src = default_value ? default_value : "";
     if (key != nullptr) {
-        auto it = s.props.find(key);
+        auto it = s.props.find(std::string_view(key));
         if (it != s.props.end()) src = it->second.c_str();
     }
     size_t n = std::strlen(src);
@@ -142,8 +145,9 @@ HOST_API int __android_log_is_loggable(int prio, const char* tag, int default_pr
     int level = default_prio;
     if (tag != nullptr) {
         char v[PROPERTY_VALUE_MAX];
-        const std::string key = std::string("log.tag.") + tag;
-        if (property_get(key.c_str(), v, "") > 0) {
+        char key[128];
+        std::snprintf(key, sizeof key, "log.tag.%s", tag);
+        if (property_get(key, v, "") > 0) {
             const int l = level_of(v);
             if (l >= 0) level = l;
         }
