@@ -11,14 +11,22 @@ const char kCustTag[] = "ZUVuvovo";
 
 bool cust_ready(const char* unit) {
     if (CustParameters::mPQCust.isOpen()) return true;
-    __android_log_print(ANDROID_LOG_ERROR, kCustTag, "[VISTUNE] [%s][WARNING] No libvistune_cust.so",
-                        unit ? unit : "");
+    if (unit == nullptr)
+        __android_log_print(ANDROID_LOG_ERROR, kCustTag, "[VISTUNE] [WARNING] No libvistune_cust.so");
+    else
+        __android_log_print(ANDROID_LOG_ERROR, kCustTag, "[VISTUNE] [%s][WARNING] No libvistune_cust.so", unit);
     return false;
 }
 
 namespace {
 const void* lookup(const char* name) {
     return name ? CustParameters::mPQCust.getSymbol(name) : nullptr;
+}
+
+void log_int(const char* name, int value, IntLine line) {
+    __android_log_print(ANDROID_LOG_DEBUG, kCustTag,
+                        line == IntLine::Bracket ? "[VISTUNE] Load %s[%d]" : "[VISTUNE] Load %s = %d", name,
+                        value);
 }
 }  // namespace
 
@@ -30,20 +38,19 @@ bool cust_load_block(const char* name, void* dst, size_t n) {
     return true;
 }
 
-bool cust_load_int(const char* name, int32_t* dst) {
+bool cust_load_int(const char* name, int32_t* dst, IntLine line) {
     const void* p = lookup(name);
     if (p == nullptr || dst == nullptr) return false;
     std::memcpy(dst, p, sizeof *dst);
-    __android_log_print(ANDROID_LOG_DEBUG, kCustTag, "[VISTUNE] Load %s = %d", name, *dst);
+    log_int(name, *dst, line);
     return true;
 }
 
-bool cust_load_uint(const char* name, uint32_t* dst) {
+bool cust_load_uint(const char* name, uint32_t* dst, IntLine line) {
     const void* p = lookup(name);
     if (p == nullptr || dst == nullptr) return false;
     std::memcpy(dst, p, sizeof *dst);
-    __android_log_print(ANDROID_LOG_DEBUG, kCustTag, "[VISTUNE] Load %s = %d", name,
-                        static_cast<int>(*dst));
+    log_int(name, static_cast<int>(*dst), line);
     return true;
 }
 

@@ -119,11 +119,14 @@ TEST(CustValues, LoadingFollowsLibraries) {
     vt_test::LogCapture log;
     const Cust mode = vt_test::cust_mode();
     EXPECT_EQ(vt::cust_ready("PQTEST"), mode != Cust::None);
+    EXPECT_EQ(vt::cust_ready(nullptr), mode != Cust::None);
     if (mode == Cust::None) {
-        ASSERT_EQ(log.lines().size(), 1u);
+        ASSERT_EQ(log.lines().size(), 2u);
         EXPECT_EQ(log.lines()[0].prio, 6);
         EXPECT_EQ(log.lines()[0].tag, "ZUVuvovo");
         EXPECT_EQ(log.lines()[0].text, "[VISTUNE] [PQTEST][WARNING] No libvistune_cust.so");
+        EXPECT_EQ(log.lines()[1].prio, 6);
+        EXPECT_EQ(log.lines()[1].text, "[VISTUNE] [WARNING] No libvistune_cust.so");
         return;
     }
     EXPECT_TRUE(log.lines().empty());
@@ -149,7 +152,11 @@ TEST(CustValues, LoadingFollowsLibraries) {
     }
     EXPECT_EQ(log.count("ZUVuvovo", "[VISTUNE] Load vt_test_both[0][]"), 1);
     EXPECT_EQ(log.count("ZUVuvovo", "[VISTUNE] Load vt_test_base_only = 11"), 1);
-    EXPECT_EQ(log.count_tag("ZUVuvovo"), mode == Cust::Both ? 4 : 2);
+    uint32_t u = 0;
+    EXPECT_TRUE(vt::cust_load_uint("vt_test_base_only", &u, vt::IntLine::Bracket));
+    EXPECT_EQ(u, 11u);
+    EXPECT_EQ(log.count("ZUVuvovo", "[VISTUNE] Load vt_test_base_only[11]"), 1);
+    EXPECT_EQ(log.count_tag("ZUVuvovo"), mode == Cust::Both ? 5 : 3);
 }
 
 TEST(HostLayer, PropertiesAndLoggability) {
