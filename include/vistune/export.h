@@ -12,4 +12,8 @@
 // Members of exported classes that are not part of the interface.
 #define VISTUNE_LOCAL __attribute__((visibility("hidden")))
 
+// Pins a host record's field to its 32-bit word (needs <cstddef>).
+#define VT_WORD_AT(T, field, word) \
+    static_assert(offsetof(T, field) == (word) * 4u, #T "." #field " must be word " #word)
+
 #endif

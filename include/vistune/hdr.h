@@ -14,8 +14,7 @@
 
 #include "vistune/export.h"
 
-#define VT_HDR_WORD_AT(T, field, word) \
-    static_assert(offsetof(T, field) == (word) * 4u, #T "." #field " must be word " #word)
+#define VT_HDR_WORD_AT(T, field, word) VT_WORD_AT(T, field, word)
 
 // ===========================================================================
 // HDR10 / HLG
