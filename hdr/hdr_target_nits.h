@@ -296,8 +296,9 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     auto entry = [a](int i) { return u32(a[i]) > 32u ? 32u : u32(a[i]); };
     uint32_t x;
     if (P < 1100) {
-        const int ia = vt::clamp<int32_t>((P - 100) / 100, 0, 9);
-        const int ib = P <= 1049 ? vt::clamp<int32_t>((P - 50) / 100, 0, 9) : 9;
+        // 64-bit: a panel brightness word of 2^31 or more reads as negative here.
+        const int ia = static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 100) / 100, 0, 9));
+        const int ib = P <= 1049 ? static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 50) / 100, 0, 9)) : 9;
         x = (entry(ia) + entry(ib)) / 2;
     } else {
         x = entry(9);
@@ -342,7 +343,7 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     if (P <= N[32])
         r = vt::div0((7LL * S) / 8 + 128LL * P, static_cast<int64_t>(S));
     else
-        r = vt::div0(96LL * (P - N[32]), 3LL * S) + 32;
+        r = vt::div0(96LL * (int64_t{P} - N[32]), 3LL * S) + 32;
     const int32_t PS = sdr[vt::clamp<int64_t>(r, 0, kBins - 1)];
     put(mv->panel_sdr_nits, PS);
     VT_HDR_LOG(log.frame, "%s: panel_sdr_nits = %d\n", fn, PS);
