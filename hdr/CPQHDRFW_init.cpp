@@ -154,19 +154,9 @@ void CPQHDRFW::onInitPlatform(char* name) {
 void CPQHDRFW::onLoadXML(unsigned char* blob) {
     static const char fn[] = "onLoadXML";
     vt::hdr10::enter(pHDRFWReg, fn, "[ onLoadXML ]");
-    vt::BlobLayout layout{};
-    layout.size = kBlobSize;
-    layout.code_or_mask = 0x1000u;
-    layout.codes = kBlobCodes;
-    layout.code_count = 1;
-    layout.tag = kTag;
-    layout.func = fn;
-    layout.size_msg = "%s: onLoadXML Size Error\n";
-    layout.code_msg = "%s: onLoadXML CheckCode Error\n";
-    layout.sum_msg = "%s: onLoadXML Checksum Error\n";
-    layout.null_msg = "%s: onLoadXML blob is NULL\n";
     static_assert(sizeof(HDRRegEntry) == kBlobSize - 12, "the blob carries one entry");
-    vt::blob_load(blob, layout, &iHDRRegEntry_xml, sizeof(iHDRRegEntry_xml));
+    vt::blob_load(blob, vt::hdr10::xml_blob_layout(kBlobSize, kBlobCodes[0]), &iHDRRegEntry_xml,
+                  sizeof(iHDRRegEntry_xml));
 }
 
 void CPQHDRFW::Application_Selector(APPLICATION_E application, int* HDR_sel) {
@@ -250,3 +240,24 @@ void CPQHDRFW::XMLCustParamMapping() {
     map_entry(iHDRRegEntry_xml, pHDRFWReg);
     lines("After");
 }
+
+namespace vt {
+namespace hdr10 {
+
+BlobLayout xml_blob_layout(uint32_t size, uint32_t const& code) {
+    BlobLayout layout{};
+    layout.size = size;
+    layout.code_or_mask = 0x1000u;
+    layout.codes = &code;
+    layout.code_count = 1;
+    layout.tag = kTag;
+    layout.func = "onLoadXML";
+    layout.size_msg = "%s: onLoadXML Size Error\n";
+    layout.code_msg = "%s: onLoadXML CheckCode Error\n";
+    layout.sum_msg = "%s: onLoadXML Checksum Error\n";
+    layout.null_msg = "%s: onLoadXML blob is NULL\n";
+    return layout;
+}
+
+}  // namespace hdr10
+}  // namespace vt

@@ -65,9 +65,9 @@ namespace vt {
 namespace hdr10 {
 
 
-bool enter(HDRFWReg const* reg, char const* fn, char const* label, bool args_ok) {
-    if (reg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] %s **\n", fn, label);
+bool enter(uint32_t debug_flags, char const* family, char const* fn, char const* label, bool args_ok) {
+    if (debug_flags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] %s %s **\n", fn, family, label);
     if (!args_ok) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", fn);
     return args_ok;
 }
