@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "common/vt_math.h"
+#include "sharpness/ds_blend.h"
 #include "sharpness/resizer_internal.h"
 
 using namespace vt::rsz;
 
 namespace {
-
-// max when v reaches max, else at least min (min wins when min > max).
-int64_t clamp_reg(int64_t v, int64_t min, int64_t max) { return v >= max ? max : (v > min ? v : min); }
 
 // Zoom factor x1024 of the larger coefficient step; steps below 4096 count
 // as 8x.
@@ -21,38 +19,18 @@ int zoom_factor(int32_t step_x, int32_t step_y) {
     return vt::sat_cast<int>(32768.0 / s * 1024.0);
 }
 
-// Ratio blend of one group, from its base through P1 to P2 over the three
-// thresholds.
-int ratio_blend(CPQRszFW* fw, int64_t value, int64_t p1, int64_t p2, int r, int t0, int t1, int t2) {
-    auto weight = [](int64_t x, int64_t lo, int64_t hi) {
-        return static_cast<int>(vt::div0((x - lo) * 256, hi - lo));
-    };
-    if (r <= t0) return static_cast<int>(value);
-    if (r <= t1) return fw->AlphaBlending(static_cast<int>(p1), static_cast<int>(value), weight(r, t0, t1), 8);
-    if (r <= t2) return fw->AlphaBlending(static_cast<int>(p2), static_cast<int>(p1), weight(r, t1, t2), 8);
-    return static_cast<int>(p2);
-}
-
 }  // namespace
 
-int CPQRszFW::AlphaBlending(int a, int b, int w, int bits) {
-    const int64_t full = int64_t{1} << bits;
-    if (w == 0) return b;
-    if (w == full - 1) return a;
-    return static_cast<int>((int64_t{w} * a + (full - w) * b) >> bits);
-}
+int CPQRszFW::AlphaBlending(int a, int b, int w, int bits) { return vt::shp::alpha_blend_bits(a, b, w, bits); }
 
 int CPQRszFW::UltraResGetRegWInit(int value, int r, int t0, int t1, int t2, int clip1, int clip2, int min,
                                   int max) {
-    const int64_t p1 = clamp_reg(int64_t{value} + clip1, min, max);
-    const int64_t p2 = clamp_reg(int64_t{value} + clip1 + clip2, min, max);
-    return ratio_blend(this, value, p1, p2, r, t0, t1, t2);
+    return vt::shp::ratio_blend2(r, value, t0, t1, t2, clip1, clip2, min, max);
 }
 
+// The same blend from 0: P1 = clamp(clip1), P2 = clamp(clip1 + clip2).
 int CPQRszFW::UltraResGetRegWOInit(int r, int t0, int t1, int t2, int clip1, int clip2, int min, int max) {
-    const int64_t p1 = clamp_reg(clip1, min, max);
-    const int64_t p2 = clamp_reg(int64_t{clip1} + clip2, min, max);
-    return ratio_blend(this, 0, p1, p2, r, t0, t1, t2);
+    return vt::shp::ratio_blend2(r, 0, t0, t1, t2, clip1, clip2, min, max);
 }
 
 void CPQRszFW::rsz_ultraRes(RszInput const* /*input*/, RszOutput* o) {
