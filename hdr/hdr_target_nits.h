@@ -74,7 +74,9 @@ constexpr int32_t percentile_share(int k) {
 
 // Knee 16 where the last segment brings the output to full scale:
 // p16 = p15 + (65535 * 4096 - rise of segments 0..14) / max(s15, 1), limited
-// to 0..65535. The rise is summed in 64 bits.
+// to 0..65535. The rise is summed in 64 bits. A curve that already reaches
+// full output before knee 15 would get a knee 16 below knee 15, a knee list
+// running backwards; knee 16 then stays at knee 15.
 template <class P, class S>
 inline int32_t end_knee(const P* p, const S* s) {
     int64_t rise = 0;
@@ -83,7 +85,25 @@ inline int32_t end_knee(const P* p, const S* s) {
                 static_cast<int32_t>(s[k]);
     int64_t s15 = static_cast<int32_t>(s[15]);
     if (s15 < 1) s15 = 1;
-    const int64_t v = static_cast<int32_t>(p[15]) + (65535LL * 4096LL - rise) / s15;
+    const int64_t p15 = static_cast<int32_t>(p[15]);
+    int64_t v = p15 + (65535LL * 4096LL - rise) / s15;
+    if (v < p15) v = p15;
+    return static_cast<int32_t>(vt::clamp<int64_t>(v, 0, 65535));
+}
+
+// The per-stream set-up's own end knee: the rise of segments 0..14 summed
+// in wrapping 32-bit arithmetic as the engine's firmware forms it, and a
+// zero slope 15 gives quotient 0 (not the max(s15, 1) of end_knee). Like
+// end_knee it never ends below knee 15.
+template <class P, class S>
+inline int32_t setup_end_knee(const P* p, const S* s) {
+    uint32_t sum = 0;
+    for (int k = 0; k < 15; ++k)
+        sum += static_cast<uint32_t>(p[k] - p[k + 1]) * static_cast<uint32_t>(s[k]);
+    const int32_t rise = static_cast<int32_t>(sum + 268431360u);  // 65535 * 4096 - rise
+    const int64_t p15 = static_cast<int32_t>(p[15]);
+    int64_t v = p15 + vt::div0(rise, static_cast<int32_t>(s[15]));
+    if (v < p15) v = p15;
     return static_cast<int32_t>(vt::clamp<int64_t>(v, 0, 65535));
 }
 
@@ -296,8 +316,9 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     auto entry = [a](int i) { return u32(a[i]) > 32u ? 32u : u32(a[i]); };
     uint32_t x;
     if (P < 1100) {
-        const int ia = vt::clamp<int32_t>((P - 100) / 100, 0, 9);
-        const int ib = P <= 1049 ? vt::clamp<int32_t>((P - 50) / 100, 0, 9) : 9;
+        // 64-bit: a panel brightness word of 2^31 or more reads as negative here.
+        const int ia = static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 100) / 100, 0, 9));
+        const int ib = P <= 1049 ? static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 50) / 100, 0, 9)) : 9;
         x = (entry(ia) + entry(ib)) / 2;
     } else {
         x = entry(9);
@@ -342,7 +363,7 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     if (P <= N[32])
         r = vt::div0((7LL * S) / 8 + 128LL * P, static_cast<int64_t>(S));
     else
-        r = vt::div0(96LL * (P - N[32]), 3LL * S) + 32;
+        r = vt::div0(96LL * (int64_t{P} - N[32]), 3LL * S) + 32;
     const int32_t PS = sdr[vt::clamp<int64_t>(r, 0, kBins - 1)];
     put(mv->panel_sdr_nits, PS);
     VT_HDR_LOG(log.frame, "%s: panel_sdr_nits = %d\n", fn, PS);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever this machine lacks to build and test.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 pkg-config
       g++-aarch64-linux-gnu qemu-user)
 need=()
 for p in "${pkgs[@]}"; do

@@ -558,9 +558,12 @@ TEST(HdrToneRefine, LastKneeRule) {
         {4096, 4096, 65535},    // exactly full scale
         {4096, 8192, 63487},    // 61440 + 16773120 / 8192
         {4096, 0, 65535},       // divisor taken as 1, limited
-        {0x7FFFF, 0x7FFFF, 512},  // rise far above full scale (64-bit sum)
-        {65536, 65536, 4096},     // 61440 - 57344 (quotient truncated toward zero)
-        {0x7FFFF, 1000, 0},       // limited at 0
+        // Full output reached before knee 15: knee 16 stays at knee 15
+        // rather than running backwards (61440 - 57344, 512, or below 0).
+        {0x7FFFF, 0x7FFFF, 61440},  // rise far above full scale (64-bit sum)
+        {65536, 65536, 61440},
+        {0x7FFFF, 1000, 61440},
+        {4096, 0x7FFFF, 61471},     // steep last segment: 61440 + 16773120 / 524287
     };
     for (const Case& c : cases) {
         Curve cv = straight(c.slope);
@@ -587,7 +590,9 @@ TEST(HdrToneRefine, TestModeSolvesTheSegmentOfTheContentPeak) {
     h.reg->tone_mapping_fw_refine_test_en = 1;
     h.reg->tone_mapping_fw_refine_slope_n = 1;
     h.obj->tone_mapping_fw_refine(h.mv, h.reg);
-    EXPECT_EQ(h.mv->reg_p[16], 53247u);  // end knee of the curve before the change
+    // The curve before the change is past full output at knee 15, so its
+    // end knee stays at knee 15.
+    EXPECT_EQ(h.mv->reg_p[16], 61440u);
     for (int k = 0; k < 10; ++k) EXPECT_EQ(h.mv->reg_slope[k], 4096u) << k;
     EXPECT_EQ(h.mv->reg_slope[10], 16384u);
     // (65535 x 4096 - rise of segments 0..10) / (49151 - 45056)

@@ -2,6 +2,7 @@
 // compiles and the library links.
 #include <vistune/common.h>
 #include <vistune/hdr.h>
+#include <vistune/sdr2hdr.h>
 
 #include <cstdio>
 

@@ -1,0 +1,123 @@
+// Helpers shared by the units of both dynamic range engines: log tags and
+// gates, the identity curve, grid limits and the bounded log-line buffer.
+#ifndef VT_DRE_INTERNAL_H
+#define VT_DRE_INTERNAL_H
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/vt_math.h"
+#include "vistune/dre.h"
+#include "vistune_platform.h"
+
+namespace vt::dre {
+
+constexpr char kDisplayTag[] = "KELDA";
+constexpr char kCameraTag[] = "ZIZ";
+constexpr uint32_t kDebugStageBit = 64;  // debug word bit 6
+
+constexpr int kRows = mdpDREVP_BLK_NUM_Y;
+constexpr int kCols = mdpDREVP_BLK_NUM_X;
+constexpr int kPoints = kDREBins;
+
+// Point i of the 8-bit identity curve: 16 i, and 255 for the last point.
+constexpr int identity_point(int i) { return i < 16 ? 16 * i : 255; }
+
+// Host grid counts used as loop bounds stay within the block arrays.
+inline int grid_cols(int n) { return vt::clamp(n, 0, kCols); }
+inline int grid_rows(int n) { return vt::clamp(n, 0, kRows); }
+
+// A 64-bit intermediate narrowed to a 32-bit word, saturating.
+constexpr int32_t sat32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
+// Display categories: a category prints while its level is below 4.
+inline bool level_on(const CDREVPTopFW& e, int category) {
+    return e.log_state_list[category] < 4;
+}
+
+// The 1000-character log line of an engine: every append is cut so that the
+// line stays within 999 characters.
+template <size_t N>
+inline void line_clear(char (&line)[N]) {
+    line[0] = '\0';
+}
+template <size_t N>
+__attribute__((format(printf, 2, 3))) inline void line_append(char (&line)[N], const char* fmt,
+                                                                ...) {
+    const size_t used = std::strlen(line);
+    if (used + 1 >= N) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line + used, N - used, fmt, ap);
+    va_end(ap);
+}
+
+// --- Geometry, one implementation for both hardware blocks ---------------
+
+// Block size and interpolation ramp of one axis.
+void block_hw_reg(int n, int length, int& size, int& base, int& shift);
+
+// Block sizes, ramps, area and flat-length words from the frame size; the
+// block counts are already in the block.
+template <class InitReg, class Param, class Reg>
+inline void frame_hw_reg(InitReg& r, const Param& p, const Reg& reg) {
+    block_hw_reg(r.dre_blk_x_num, p.frame_width, r.dre_blk_width, r.dre_x_alpha_base,
+                 r.dre_x_alpha_shift_bit);
+    block_hw_reg(r.dre_blk_y_num, p.frame_height, r.dre_blk_height, r.dre_y_alpha_base,
+                 r.dre_y_alpha_shift_bit);
+    const int64_t h = r.dre_blk_height;
+    r.dre_blk_area = sat32(static_cast<int64_t>(r.dre_blk_width) * h);
+    r.dre_flat_length_th = sat32((h * reg.Flat_Length_Th_Base + 218) / 436);
+    r.dre_flat_length_slope =
+        h == 0 ? 0 : sat32((static_cast<int64_t>(reg.Flat_Length_Slope_Base) * 436 + (h + 1) / 2) / h);
+    r.dre_blk_area_min = sat32(3 * static_cast<int64_t>(r.dre_blk_area));
+}
+
+// One axis of the tile: size, block position and the window in tile
+// coordinates.
+struct TileAxis {
+    int size, num_start, num_end, cnt_start, cnt_end, win_start, win_end;
+};
+TileAxis tile_axis(int start, int end, int blk, int win_start, int win_end);
+
+template <class InitReg, class Param>
+inline void tile_hw_reg(InitReg& r, const Param& p) {
+    const TileAxis x = tile_axis(p.tile_x_start, p.tile_x_end, r.dre_blk_width, p.win_x_start,
+                                 p.win_x_end);
+    const TileAxis y = tile_axis(p.tile_y_start, p.tile_y_end, r.dre_blk_height, p.win_y_start,
+                                 p.win_y_end);
+    r.HSIZE = x.size;
+    r.VSIZE = y.size;
+    r.act_win_x_start = p.act_win_x_start;
+    r.act_win_x_end = p.act_win_x_end;
+    r.act_win_y_start = p.act_win_y_start;
+    r.act_win_y_end = p.act_win_y_end;
+    r.blk_num_x_start = x.num_start;
+    r.blk_num_x_end = x.num_end;
+    r.blk_cnt_x_start = x.cnt_start;
+    r.blk_cnt_x_end = x.cnt_end;
+    r.blk_num_y_start = y.num_start;
+    r.blk_num_y_end = y.num_end;
+    r.blk_cnt_y_start = y.cnt_start;
+    r.blk_cnt_y_end = y.cnt_end;
+    r.last_tile_x_flag = p.last_tile_x_flag;
+    r.last_tile_y_flag = p.last_tile_y_flag;
+    r.save_first_blk_col_flag = p.save_first_blk_col_flag;
+    r.save_last_blk_col_flag = p.save_last_blk_col_flag;
+    r.win_x_start = x.win_start;
+    r.win_x_end = x.win_end;
+    r.win_y_start = y.win_start;
+    r.win_y_end = y.win_end;
+}
+
+// Display block count from the frame size.
+int display_block_cols(int width);
+int display_block_rows(int cols, int height);
+
+}  // namespace vt::dre
+
+#endif
