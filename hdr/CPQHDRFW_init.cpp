@@ -5,6 +5,7 @@
 
 #include "common/vt_blob.h"
 #include "common/vt_cust.h"
+#include "hdr/hdr_shared.h"
 #include "platform/vistune_platform.h"
 #include "hdr/hdr10_internal.h"
 #include "vistune/hdr.h"
@@ -72,35 +73,8 @@ void write_register_defaults(HDRFWReg* r) {
     std::memcpy(&r->sw_p[1], kSwP, sizeof(kSwP));
     std::memcpy(r->sw_slope, kSwSlope, sizeof(kSwSlope));
 
-    r->high_bright = 80000;
-    r->dark_scene_slope1 = 256;
-    r->dark_scene_slope2 = 128;
-    r->dark_scene_darken_rate = 128;
-    r->dark_scene_p1 = 50000;
-    r->dark_scene_p2 = 80000;
-    r->normal_scene_slope1 = 128;
-    r->normal_scene_slope2 = 51;
-    r->normal_scene_darken_rate = 128;
-    r->normal_scene_p1 = 200000;
-    r->normal_scene_p2 = 350000;
-    r->bright_scene_slope1 = 256;
-    r->bright_scene_slope2 = 154;
-    r->bright_scene_p1 = r->high_bright;
-    r->bright_scene_p2 = 200000;
-    r->non_bright_scene_slope = 128;
-    r->non_bright_scene_lighten_rate = 512;
-    r->non_bright_scene_p1 = 20000;
-    r->non_bright_scene_p2 = 45000;
+    vt::hdr::write_estimate_defaults(r);
 
-    r->panel_nits_change_rate = 32;
-    r->tgt_nits_change_step = 3;
-    r->fade_hist_change_rate = 31;
-    r->fade_tgt_nits_change_rate = 51;
-    r->tgt_nits_assign_factor = 12;
-    r->fade_tgt_nits_assign_factor = 8;
-    r->tgt_nits_upper_limit = 4000;
-    r->nr_strength_b = 4;
-    r->mode_weight = 4;
     r->test_nits = 400;
 
     r->panel_spec.panel_nits = 300;
@@ -109,32 +83,8 @@ void write_register_defaults(HDRFWReg* r) {
     r->tone_mapping_truncate_mode = 0;
     r->min_p_end = 300;
 
-    r->low_flicker_mode_en = 1;
-    r->low_flicker_mode_scene_change_nits_diff = 1000;
-    r->low_flicker_mode_different_scene_light_decrease = 160;
-    r->low_flicker_mode_different_scene_light_increase = 60;
-    r->low_flicker_mode_fade_decrease = 15;
-    r->low_flicker_mode_fade_increase = 15;
-    r->low_flicker_mode_same_scene_chase_gap = 35;
-    r->low_flicker_mode_same_scene_chase_converge_period = 150;
-    r->low_flicker_mode_same_scene_chase_max_speed = 5;
-    r->low_flicker_mode_different_scene_nits_diff = 216;
-    r->xpercent_histogram_tuning_en = 1;
-    r->max_hist_70_100_percent_nits = 2500;
-    r->approach_saturate_region = 3;
     r->source_VUI_debug_en = 1;
-    r->protect_rate_256 = 8;
-    r->protect_rate_512 = 8;
-    r->protect_rate_1024 = 8;
-    r->protect_rate_2048 = 9;
-    r->maxFCLL_Queue_size = 20;
     r->tone_mapping_fw_refine_slope_n = 2;
-    r->curve_blending_low_ratio = 230;
-    r->curve_blending_high_ratio = 282;
-    r->sdr_nits_factor_4000 = 64;
-    r->sdr_nits_factor_2048 = 45;
-    r->sdr_nits_factor_1024 = 31;
-    r->sdr_nits_factor_512 = 22;
 }
 
 void write_start_state(HDRFWMemberVariable* mv) {
@@ -204,19 +154,9 @@ void CPQHDRFW::onInitPlatform(char* name) {
 void CPQHDRFW::onLoadXML(unsigned char* blob) {
     static const char fn[] = "onLoadXML";
     vt::hdr10::enter(pHDRFWReg, fn, "[ onLoadXML ]");
-    vt::BlobLayout layout{};
-    layout.size = kBlobSize;
-    layout.code_or_mask = 0x1000u;
-    layout.codes = kBlobCodes;
-    layout.code_count = 1;
-    layout.tag = kTag;
-    layout.func = fn;
-    layout.size_msg = "%s: onLoadXML Size Error\n";
-    layout.code_msg = "%s: onLoadXML CheckCode Error\n";
-    layout.sum_msg = "%s: onLoadXML Checksum Error\n";
-    layout.null_msg = "%s: onLoadXML blob is NULL\n";
     static_assert(sizeof(HDRRegEntry) == kBlobSize - 12, "the blob carries one entry");
-    vt::blob_load(blob, layout, &iHDRRegEntry_xml, sizeof(iHDRRegEntry_xml));
+    vt::blob_load(blob, vt::hdr10::xml_blob_layout(kBlobSize, kBlobCodes[0]), &iHDRRegEntry_xml,
+                  sizeof(iHDRRegEntry_xml));
 }
 
 void CPQHDRFW::Application_Selector(APPLICATION_E application, int* HDR_sel) {
@@ -300,3 +240,24 @@ void CPQHDRFW::XMLCustParamMapping() {
     map_entry(iHDRRegEntry_xml, pHDRFWReg);
     lines("After");
 }
+
+namespace vt {
+namespace hdr10 {
+
+BlobLayout xml_blob_layout(uint32_t size, uint32_t const& code) {
+    BlobLayout layout{};
+    layout.size = size;
+    layout.code_or_mask = 0x1000u;
+    layout.codes = &code;
+    layout.code_count = 1;
+    layout.tag = kTag;
+    layout.func = "onLoadXML";
+    layout.size_msg = "%s: onLoadXML Size Error\n";
+    layout.code_msg = "%s: onLoadXML CheckCode Error\n";
+    layout.sum_msg = "%s: onLoadXML Checksum Error\n";
+    layout.null_msg = "%s: onLoadXML blob is NULL\n";
+    return layout;
+}
+
+}  // namespace hdr10
+}  // namespace vt

@@ -6,6 +6,8 @@
 
 #include "common/vt_math.h"
 #include "hdr/hdr10_internal.h"
+#include "hdr/hdr_shared.h"
+#include "hdr/hdr_target_nits.h"
 #include "platform/vistune_platform.h"
 #include "vistune/hdr.h"
 
@@ -62,53 +64,17 @@ void set_gamut(DHDROUTPUT* out, int const m[9]) {
 namespace vt {
 namespace hdr10 {
 
-namespace {
 
-// The carried fields, one direction or the other: the record holds arrays
-// where the working state holds pointers to its buffers, indexed alike.
-template <typename Dst, typename Src>
-void copy_carried(Dst* d, Src const* s) {
-    d->gain_curve_idx_1 = s->gain_curve_idx_1;
-    d->tgt_nits = s->tgt_nits;
-    d->tgt_nits_1 = s->tgt_nits_1;
-    d->tgt_nits_2 = s->tgt_nits_2;
-    d->fw_tgt_nits = s->fw_tgt_nits;
-    d->fw_tgt_nits_1 = s->fw_tgt_nits_1;
-    d->panel_sdr_nits = s->panel_sdr_nits;
-    d->panel_sdr_nits_1 = s->panel_sdr_nits_1;
-    for (int i = 0; i < 33; ++i) {
-        d->sdr_avg_70_100_percent_nits[i] = s->sdr_avg_70_100_percent_nits[i];
-        d->sdr_avg_70_100_percent_nits_1[i] = s->sdr_avg_70_100_percent_nits_1[i];
-        d->hist_70_100_percent_nits[i] = s->hist_70_100_percent_nits[i];
-        d->hist_70_100_percent_nits_1[i] = s->hist_70_100_percent_nits_1[i];
-    }
-    d->hw_src_nits = s->hw_src_nits;
-    d->hw_src_nits_1 = s->hw_src_nits_1;
-    d->hw_src_nits_2 = s->hw_src_nits_2;
-    d->scene_change_flag = s->scene_change_flag;
-    d->scene_change_flag_1 = s->scene_change_flag_1;
-    d->maxFCLL = s->maxFCLL;
-    d->maxFCLL_1 = s->maxFCLL_1;
-    d->reference_maxCLL = s->reference_maxCLL;
-    d->idx = s->idx;
-    d->iCurrFrmNum_Fw = s->iCurrFrmNum_Fw;
-    // Knee 0 is always 0 and is not carried.
-    for (int k = 1; k < 17; ++k) d->reg_p[k] = s->reg_p[k];
-    for (int k = 0; k < 16; ++k) d->reg_slope[k] = s->reg_slope[k];
-}
-
-}  // namespace
-
-bool enter(HDRFWReg const* reg, char const* fn, char const* label, bool args_ok) {
-    if (reg->DebugFlags & kDbgEntry)
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] [HDR10] %s **\n", fn, label);
+bool enter(uint32_t debug_flags, char const* family, char const* fn, char const* label, bool args_ok) {
+    if (debug_flags & kDbgEntry)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ** [INFO] [Entry_Flag] %s %s **\n", fn, family, label);
     if (!args_ok) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL argument\n", fn);
     return args_ok;
 }
 
-void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv) { copy_carried(rec, mv); }
+void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv) { vt::hdr::copy_carried(rec, mv); }
 
-void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec) { copy_carried(mv, rec); }
+void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec) { vt::hdr::copy_carried(mv, rec); }
 
 void set_transfer(DHDROUTPUT* out, HDRFWMemberVariable* mv, TransferSetting const& t) {
     if (t.input_gamma >= 0) out->input_gamma = static_cast<uint32_t>(t.input_gamma);
@@ -401,17 +367,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
         scale_template_curve(mv, reg);
         if (reg->tone_mapping_truncate_mode != 1) {
             mv->reg_p[0] = 0;
-            // End the curve at full scale: 32-bit sums as the engine's
-            // firmware forms them (wrapping, never undefined).
-            uint32_t sum = 0;
-            for (int k = 0; k < 15; ++k)
-                sum += static_cast<uint32_t>(mv->reg_p[k] - mv->reg_p[k + 1]) *
-                       static_cast<uint32_t>(mv->reg_slope[k]);
-            const int32_t rise = static_cast<int32_t>(sum + 268431360u);
-            // Knee 15 plus the quotient may leave the 32-bit range before the clamp.
-            const int64_t p16 = static_cast<int64_t>(static_cast<int32_t>(mv->reg_p[15])) +
-                                vt::div0(rise, static_cast<int32_t>(mv->reg_slope[15]));
-            mv->reg_p[16] = static_cast<uint32_t>(vt::clamp<int64_t>(p16, 0, 65535));
+            mv->reg_p[16] = static_cast<uint32_t>(vt::hdr::setup_end_knee(mv->reg_p, mv->reg_slope));
             if (detail)
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: initialize, reg_p%d' = %d\n", "onInitPlatform",
                                     16, static_cast<int>(mv->reg_p[16]));

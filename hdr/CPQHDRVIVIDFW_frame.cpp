@@ -5,12 +5,13 @@
 
 #include "common/vt_math.h"
 #include "hdr/CPQHDRVIVIDFW_internal.h"
+#include "hdr/vivid_gain_grid.h"
 
 using namespace hdrvivid;
 
 namespace {
 
-constexpr int kGainEntries = 1024;
+constexpr int kGainEntries = kGridEntries;
 constexpr int kGainValuesPerLine = 50;
 
 double segment(double d, double c, double b, double a, double t) {
@@ -151,9 +152,11 @@ void CPQHDRVIVIDFW::calculateLuminanceGainParams(DHDRINPUT const* /*in*/, DHDROU
         factor = vt::sat_cast<int32_t>(4000.0f / static_cast<float>(norm) + 0.5f);
     }
 
+    // The grid's levels and their PQ codes are constant data; per entry only
+    // the curve and the decoding depend on the frame.
     for (int i = 0; i < kGainEntries; ++i) {
-        const float l = static_cast<float>(i) * 4000.0f * (1.0f / 1024.0f);
-        const double e = to_single(PQ_encode(static_cast<double>(l)));
+        const float l = kGridLevel[i];
+        const double e = kGridPq[i];
         double y = calc_curve(e, &curve);
         // Degenerate metadata can leave the curve undefined; NaN is no level.
         if (std::isnan(y)) y = 0.0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/vt_blob.h"
 #include "vistune/hdr.h"
 
 namespace vt {
@@ -33,10 +34,19 @@ constexpr uint32_t kMatrixBt2020Cl = 10;
 constexpr uint32_t kPoolCurves = 25;
 constexpr uint32_t kHlgPoolCurves = 10;
 
-// The entry line "<fn>: ** [INFO] [Entry_Flag] [HDR10] <label> **" under
-// DebugFlags bit 0; when args_ok is false also a line naming the null
-// argument. Returns args_ok.
-bool enter(HDRFWReg const* reg, char const* fn, char const* label, bool args_ok = true);
+// The entry line "<fn>: ** [INFO] [Entry_Flag] <family> <label> **" when bit
+// 0 of debug_flags is set; when args_ok is false also a line naming the null
+// argument. Returns args_ok. The HDR classes share it with their own family
+// label ("[HDR10]", "[HDR10plus]").
+bool enter(uint32_t debug_flags, char const* family, char const* fn, char const* label,
+           bool args_ok = true);
+inline bool enter(HDRFWReg const* reg, char const* fn, char const* label, bool args_ok = true) {
+    return enter(reg->DebugFlags, "[HDR10]", fn, label, args_ok);
+}
+
+// The onLoadXML blob layout of the HDR classes (tag "PQ_HDR", check code
+// compared after OR 0x1000). `code` must outlive the layout.
+BlobLayout xml_blob_layout(uint32_t size, uint32_t const& code);
 
 // Copies of the carried fields between the working state and a feedback record.
 void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv);

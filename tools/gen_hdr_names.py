@@ -1,27 +1,37 @@
 #!/usr/bin/env python3
-"""Generates the register-dump field-name table HDRInternalReg_Dump_cmparam
-from the structure definitions in include/vistune/hdr.h.
+"""Generates the register-dump field-name tables of the HDR classes from the
+structure definitions in include/vistune/hdr.h: HDRInternalReg_Dump_cmparam
+(HDRFWReg, DHDRINPUT, DHDROUTPUT) and HDR10pInternalReg_Dump_cmparam
+(HDR10PLUS_FWReg, __Dynamic_MetaData__). The output file's name selects the
+table.
 
-One name per 32-bit word of HDRFWReg, DHDRINPUT and DHDROUTPUT, in field
-order. Array elements carry their index in brackets; names of enclosing
+One name per 32-bit word of each block, in field order. Array elements carry their index in brackets; names of enclosing
 members are dropped; every DHDROUTPUT name ends in "_out"; the first name of
 each block carries a marker prefix. A one-byte field followed by its padding
 array (name ending in "_pad") names one word.
 
-  gen_hdr_names.py HEADER OUTPUT          write OUTPUT
+  gen_hdr_names.py HEADER OUTPUT          write OUTPUT (TABLE.cpp)
   gen_hdr_names.py --check HEADER OUTPUT  exit 1 if OUTPUT is not current
 """
+import os
 import re
 import sys
 
 WORD_TYPES = {"uint32_t", "int32_t", "float", "unsigned", "int", "APPLICATION_E"}
 BYTE_TYPES = {"uint8_t", "int8_t"}
 
-BLOCKS = [  # (structure, marker prefix, suffix, expected word count)
-    ("HDRFWReg", "pHDRFWReg_[start]_", "", 162),
-    ("DHDRINPUT", "DHDRINPUT_[start]_", "", 287),
-    ("DHDROUTPUT", "DHDROUTPUT_[start]_", "_out", 1310),
-]
+TABLES = {  # table: (name-count constant, blocks)
+    # block: (structure, marker prefix, suffix, expected word count)
+    "HDRInternalReg_Dump_cmparam": ("kHDRInternalRegDumpNameCount", [
+        ("HDRFWReg", "pHDRFWReg_[start]_", "", 162),
+        ("DHDRINPUT", "DHDRINPUT_[start]_", "", 287),
+        ("DHDROUTPUT", "DHDROUTPUT_[start]_", "_out", 1310),
+    ]),
+    "HDR10pInternalReg_Dump_cmparam": ("kHDR10pInternalRegDumpNameCount", [
+        ("HDR10PLUS_FWReg", "HDR10+_FW_Reg_[start]_", "", 176),
+        ("__Dynamic_MetaData__", "HDR10p_Metadata_[start]_", "", 56),
+    ]),
+}
 
 
 def parse_structs(text):
@@ -69,10 +79,11 @@ def word_names(structs, name):
     return out
 
 
-def generate(header_text):
+def generate(header_text, table):
+    count_name, blocks = TABLES[table]
     structs = parse_structs(header_text)
     names = []
-    for struct, prefix, suffix, expected in BLOCKS:
+    for struct, prefix, suffix, expected in blocks:
         block = [n + suffix for n in word_names(structs, struct)]
         if len(block) != expected:
             raise SystemExit("%s gives %d names, expected %d" % (struct, len(block), expected))
@@ -83,7 +94,7 @@ def generate(header_text):
         "// change the structures and run the script again.",
         '#include "vistune/hdr.h"',
         "",
-        "const char* const HDRInternalReg_Dump_cmparam[kHDRInternalRegDumpNameCount] = {",
+        "const char* const %s[%s] = {" % (table, count_name),
     ]
     lines += ['    "%s",' % n for n in names]
     lines += ["};", ""]
@@ -96,8 +107,12 @@ def main(argv):
     if len(args) != 2:
         print(__doc__, file=sys.stderr)
         return 2
+    table = os.path.splitext(os.path.basename(args[1]))[0]
+    if table not in TABLES:
+        print("unknown table %s: one of %s" % (table, ", ".join(sorted(TABLES))), file=sys.stderr)
+        return 2
     with open(args[0], encoding="utf-8") as f:
-        text = generate(f.read())
+        text = generate(f.read(), table)
     if check:
         try:
             with open(args[1], encoding="utf-8") as f:

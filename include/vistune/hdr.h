@@ -1,5 +1,6 @@
 // HDR video tone mapping: the types shared by every HDR class and its host,
-// the HDR10/HLG class CPQHDRFW, and the exported gain-curve pools.
+// the HDR10/HLG class CPQHDRFW, the HDR10+ class CPQHDR10PLUSFW, the HDR Vivid
+// class CPQHDRVIVIDFW, and the exported gain-curve pools.
 //
 // Every host record is a plain sequence of 32-bit little-endian words:
 // unsigned unless the field says int32_t or float. The host compiles against
@@ -534,6 +535,302 @@ extern VISTUNE_API const char* const HDRInternalReg_Dump_cmparam[kHDRInternalReg
 // ===========================================================================
 // End of HDR10 / HLG. HDR10+ and HDR Vivid types follow below.
 // ===========================================================================
+
+// ===========================================================================
+// HDR10+
+// ===========================================================================
+
+// One processing window of dynamic metadata as the host extracted it from the
+// stream. Luminances in 0.1 nit unless noted; knee point in 12 bits (4095 =
+// 1.0), Bezier anchors in 10 bits (1023 = 1.0).
+struct __Dynamic_MetaData__ {
+    uint32_t country_code;  // 0x4A in a feedback block's copy marks a fresh block
+    uint32_t terminal_provider_code;
+    uint32_t terminal_provider_oriented_code;
+    uint32_t application_identifier;
+    uint32_t application_version;
+    uint32_t num_windows;
+    uint32_t targeted_system_display_maximum_luminance;  // nits; non-zero: Profile B
+    uint32_t targeted_system_display_actual_peak_luminance_flag;
+    uint32_t maxscl[3];
+    uint32_t average_maxrgb;
+    uint32_t num_distribution_maxrgb_percentiles;  // 1..10
+    uint32_t distribution_maxrgb_percentages[10];  // percent
+    uint32_t distribution_maxrgb_percentiles[10];
+    uint32_t fraction_bright_pixels;
+    uint32_t mastering_display_actual_peak_luminance_flag;
+    uint32_t tone_mapping_flag;  // non-zero: Profile B
+    uint32_t knee_point_x;
+    uint32_t knee_point_y;
+    uint32_t num_bezier_curve_anchors;  // the curve operations use 9
+    uint32_t bezier_curve_anchors[15];
+    uint32_t color_saturation_mapping_flag;
+    uint32_t color_saturation_weight;
+};
+static_assert(sizeof(__Dynamic_MetaData__) == 56 * 4, "__Dynamic_MetaData__ is 56 words");
+VT_HDR_WORD_AT(__Dynamic_MetaData__, targeted_system_display_maximum_luminance, 6);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, maxscl, 8);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, average_maxrgb, 11);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, num_distribution_maxrgb_percentiles, 12);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, distribution_maxrgb_percentages, 13);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, distribution_maxrgb_percentiles, 23);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, fraction_bright_pixels, 33);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, tone_mapping_flag, 35);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, knee_point_x, 36);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, num_bezier_curve_anchors, 38);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, bezier_curve_anchors, 39);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, color_saturation_mapping_flag, 54);
+VT_HDR_WORD_AT(__Dynamic_MetaData__, color_saturation_weight, 55);
+
+// Register and tuning block of CPQHDR10PLUSFW; the two tuning entries have the
+// same layout. Words marked "dumped only" are tuned and dumped but steer
+// nothing.
+struct HDR10PLUS_FWReg {
+    // Log bits (tag "PQ_HDR"): 0 entry lines, 1 input dump, 2 member-variable
+    // dump, 3 short output dump, 4 whole gain curve, 6 details.
+    uint32_t DebugFlags;
+    uint32_t Pmax;  // detail lines only
+    uint32_t Pmin;  // detail lines only
+    uint32_t wa_T;       // dumped only
+    uint32_t wb_T;       // dumped only
+    uint32_t wa_Pmin_T;  // dumped only
+    uint32_t wb_Pmin_T;  // dumped only
+    uint32_t ForceProfileA;  // 1: every record is handled as Profile A
+    uint32_t Norm_Coeff_Multi;   // normalisation coefficient, numerator
+    uint32_t Norm_Coeff_Divide;  // and denominator
+    uint32_t Gain_Curve_No;  // dumped only
+    uint32_t BlendingRatio;  // panel peak over source peak, 1024 = equal; set each frame
+    uint32_t TMS_MIN;  // dumped only
+    uint32_t TMS_MAX;  // dumped only
+    uint32_t TMS_LB;   // dumped only
+    uint32_t TMS_UB;   // upper bound of the tone-mapping scale ramp
+    uint32_t CB_MAX, CB_MIN, CB_LB, CB_UB;      // curve-blending ramp
+    uint32_t GCL_MIN, GCL_MAX, GCL_LB, GCL_UB;  // gain-curve level ramp
+    uint32_t P1_MAX1, P1_MIN1, P1_MIN2, P1_MAX2, P1_LB, P1_UB;  // generated anchor P1
+    uint32_t P2_MIN1, P2_MIN2, P2_MAX2, P2_LB, P2_UB;           // generated anchor P2
+    uint32_t GGC_MIN, GGC_MAX, GGC_LB, GGC_UB;  // gain of generated anchors P2..P9
+    uint32_t P2toP9_MAX[8];
+    uint32_t P2toP9_MIN[8];
+    uint32_t P2toP9_LB;
+    uint32_t P2toP9_UB;
+    // Linear anchors P1..P9 the curve is blended toward. The built-in
+    // tuning entries do not set them: a selector over built-in entries copies
+    // whatever those words of the entry held. DrvHDR10Plus_onInitCommon
+    // writes the linear defaults.
+    uint32_t P1toP9_Linear[9];
+    uint32_t refCurve_Weight;  // thousandths: metadata curve against the class's own (Profile B)
+    uint32_t panel_nits;       // panel peak (nits)
+    uint32_t low_flicker_mode_en;  // 1: temporal limit on the anchors
+    uint32_t Norm_Change_Step;            // dumped only
+    uint32_t norm_chase_converge_period;  // dumped only
+    uint32_t chase_gap;                   // dumped only
+    uint32_t chase_max_speed;             // dumped only
+    uint32_t Curve_Change_Step;            // anchor temporal limit
+    uint32_t curve_chase_converge_period;  // in frames
+    uint32_t curve_chase_max_speed;
+    uint32_t Reserved_Array[100];
+};
+static_assert(sizeof(HDR10PLUS_FWReg) == 176 * 4, "HDR10PLUS_FWReg is 176 words");
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, ForceProfileA, 7);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, Norm_Coeff_Multi, 8);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, BlendingRatio, 11);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, TMS_UB, 15);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, CB_MAX, 16);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, GCL_MIN, 20);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, P1_MAX1, 24);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, P2_MIN1, 30);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, GGC_MIN, 35);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, P2toP9_MAX, 39);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, P2toP9_MIN, 47);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, P2toP9_LB, 55);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, P1toP9_Linear, 57);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, refCurve_Weight, 66);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, panel_nits, 67);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, low_flicker_mode_en, 68);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, chase_max_speed, 72);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, Curve_Change_Step, 73);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, curve_chase_max_speed, 75);
+VT_HDR_WORD_AT(HDR10PLUS_FWReg, Reserved_Array, 76);
+
+// Working state of one HDR10+ stream.
+struct HDR10PLUS_FWMemberVariable {
+    uint32_t srcMaxL;       // source peak, 0.1 nit (largest maxscl, at most 100000)
+    uint32_t srcTgtMaxL;    // source target peak, 0.1 nit
+    uint32_t normMaxL;      // normalisation peak (nits)
+    uint32_t percentile50;  // 50 % percentile x 1023
+    uint32_t percentile99;  // 99 % percentile x 1023
+    // This instance's gain-curve caches: the linear curve's gains and the
+    // gains last sampled.
+    int32_t NormalGainCurveCache[1024];
+    int32_t LastGainCurveCache[1024];
+    uint32_t tgtL;  // dumped only
+    uint32_t BezierOrder_10[10];  // linear ten-point anchor set, 12 bits
+    uint32_t preBezierOrder[10];  // last frame's smoothed anchors
+    uint32_t TMS_MIN, TMS_MAX, TMS_LB, TMS_UB;  // tone-mapping scale ramp of the frame
+    uint32_t Norm;  // normalisation value of the frame
+    uint32_t temp_tone_mapping_flag;  // tone_mapping_flag of the last set-up
+    uint32_t bezier_linear[16][16];   // row r: the r + 1 anchors of a line as an order-r curve
+    uint32_t linear_mapping_flag;
+    uint32_t linear_curve_cached_flag;
+    uint32_t previous_curve_linear_flag;
+    uint32_t current_curve_update_flag;
+    uint32_t normalGainCurve_init_flag;
+};
+static_assert(sizeof(HDR10PLUS_FWMemberVariable) == 2341 * 4, "HDR10PLUS_FWMemberVariable is 2341 words");
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, NormalGainCurveCache, 5);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, LastGainCurveCache, 1029);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, tgtL, 2053);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, BezierOrder_10, 2054);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, preBezierOrder, 2064);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, TMS_MIN, 2074);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, Norm, 2078);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, temp_tone_mapping_flag, 2079);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, bezier_linear, 2080);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, linear_mapping_flag, 2336);
+VT_HDR_WORD_AT(HDR10PLUS_FWMemberVariable, normalGainCurve_init_flag, 2340);
+
+// The state the host carries from one frame to the next and hands back with
+// every frame.
+struct HDR10PLUS_FWFeedbackMemberVariable {
+    uint32_t preBezierOrder[10];  // last frame's smoothed anchors
+    uint32_t Norm;                // last frame's normalisation value
+    __Dynamic_MetaData__ preDynamicMetadata;  // last frame's working record
+};
+static_assert(sizeof(HDR10PLUS_FWFeedbackMemberVariable) == 67 * 4, "feedback block is 67 words");
+VT_HDR_WORD_AT(HDR10PLUS_FWFeedbackMemberVariable, Norm, 10);
+VT_HDR_WORD_AT(HDR10PLUS_FWFeedbackMemberVariable, preDynamicMetadata, 11);
+
+// A software number: value = mantissa x 2^exponent; msb is the index of the
+// mantissa's highest set bit (0 for 0 or 1). Passed by value.
+struct __Double_Type__ {
+    int32_t exponent;
+    uint64_t mantissa;
+    int32_t msb;
+};
+static_assert(sizeof(__Double_Type__) == 24, "__Double_Type__ is 24 bytes");
+static_assert(offsetof(__Double_Type__, mantissa) == 8, "layout");
+static_assert(offsetof(__Double_Type__, msb) == 16, "layout");
+
+// Luminance statistics of one frame (the record behind ST2094_40_Frame_Info).
+// LumSetValue converts them from 0.1 nit to nits in place.
+struct ST2094_40_FrameLuminance {
+    uint8_t leading[8];  // not touched by the library
+    double maxscl[3];
+    double average_maxrgb;
+    int32_t num_distribution_maxrgb_percentiles;  // valid entries, at most 15
+    uint8_t alignment[4];
+    double distribution_maxrgb_percentiles[15];
+    uint32_t distribution_maxrgb_percentages[15];
+    uint8_t trailing[140];  // not touched by the library
+};
+static_assert(sizeof(ST2094_40_FrameLuminance) == 368, "ST2094_40_FrameLuminance is 368 bytes");
+static_assert(offsetof(ST2094_40_FrameLuminance, maxscl) == 8, "layout");
+static_assert(offsetof(ST2094_40_FrameLuminance, num_distribution_maxrgb_percentiles) == 40, "layout");
+static_assert(offsetof(ST2094_40_FrameLuminance, distribution_maxrgb_percentiles) == 48, "layout");
+static_assert(offsetof(ST2094_40_FrameLuminance, distribution_maxrgb_percentages) == 168, "layout");
+static_assert(offsetof(ST2094_40_FrameLuminance, trailing) == 228, "layout");
+
+// Powers of two: entry i is 2^(i + 1).
+extern VISTUNE_API const uint64_t bit_table[63];
+// Process-wide luminance record that LumSetValue converts; no lock.
+extern VISTUNE_API ST2094_40_FrameLuminance ST2094_40_Frame_Info;
+// Converts ST2094_40_Frame_Info from 0.1 nit to nits and drops empty
+// percentile entries. Each call divides again.
+VISTUNE_API void LumSetValue();
+
+// Field names of HDR10PLUS_FWReg (176) and __Dynamic_MetaData__ (56), one per
+// 32-bit word in field order, for DumpRegToFile.
+constexpr int kHDR10pInternalRegDumpNameCount = 176 + 56;
+extern VISTUNE_API const char* const HDR10pInternalReg_Dump_cmparam[kHDR10pInternalRegDumpNameCount];
+
+// HDR10+ tone mapping. The host provides the object (there is no
+// constructor), sets the pointer members (pHDR10PLUS_Frame_Info must
+// designate HDR10PLUS_Frame_Info of the same object; the others may
+// designate the storage members beside them), then calls initReg,
+// initHDR10plusRegEntry, optionally onInitPlatform(char*) and onLoadXML;
+// initHDRShareMemory for the stream's feedback block;
+// DrvHDR10Plus_onInitCommon before the first frame and a selector after it.
+// Log lines go to tag "PQ_HDR", gated by DebugFlags of the register block.
+// A null pointer argument or member an operation needs is logged and the
+// operation changes nothing.
+class VISTUNE_API CPQHDR10PLUSFW {
+public:
+    // --- Set-up and tuning ---
+    void initReg();
+    void initHDR10plusRegEntry();
+    // Copies both tuning entries (1408 bytes) from the named customer symbol.
+    void onInitPlatform(char* name);
+    // Accepts a 1420-byte tuning blob over both tuning entries.
+    void onLoadXML(unsigned char* blob);
+    // Entry 1 (Profile B) when the record has a targeted luminance or a
+    // tone_mapping_flag, else entry 0; words 1..75 go to the register block.
+    void Application_Selector(__Dynamic_MetaData__* metadata);
+    void custParamMapping(int index);
+    void XMLApplication_Selector(APPLICATION_E application, __Dynamic_MetaData__* metadata,
+                                 int* index);
+    void XMLCustParamMapping(int* index);
+    void DrvHDR10Plus_onInitCommon(__Dynamic_MetaData__* metadata);
+    void init_HDR10PLUS_FBMV(__Dynamic_MetaData__* metadata,
+                             HDR10PLUS_FWFeedbackMemberVariable* feedback);
+    void initDynamicMetadata(__Dynamic_MetaData__* metadata);
+    void initHDRShareMemory(HDR10PLUS_FWFeedbackMemberVariable* feedback);
+    void setHDR10plusFWFWMemberVariable(HDRFWMemberVariable* source);
+
+    // --- Auxiliary arithmetic (not used by the frame) ---
+    // Shifts of 64 bits or more yield 0; a negative nb or nc counts as 0 and
+    // nc is limited to 59.
+    __Double_Type__ double_mul_compute(__Double_Type__ a, uint64_t b);
+    __Double_Type__ double_div_compute(__Double_Type__ a, uint64_t b);
+    __Double_Type__ double_add_compute(__Double_Type__ a, __Double_Type__ b);
+    __Double_Type__ double_mul_compute_simplify(__Double_Type__ a, uint64_t b, int nb);
+    __Double_Type__ double_div_compute_simplify(__Double_Type__ a, uint64_t b, int nb);
+    __Double_Type__ double_mul_div_compute_simplify(__Double_Type__ a, uint64_t b, int nb,
+                                                    uint64_t c, int nc);
+    // Knee point and order - 1 anchors (12-bit coefficients, stored >> 2)
+    // into the working record; order 1..16.
+    void HDR10plus_EBZCurveParameters_SetValue(uint32_t knee_x, uint32_t knee_y,
+                                               uint32_t* coeff, uint32_t order);
+
+    // The class owns no memory.
+    ~CPQHDR10PLUSFW();
+
+    // --- Data, in the host's layout ---
+    uint32_t initFlag;  // 1 after DrvHDR10Plus_onInitCommon until the next frame ends
+    HDR10PLUS_FWReg iHDR10plusRegEntry[2];  // entry 0 Profile A, entry 1 Profile B
+    float Knee_point_smoothFrameCnt;  // frames of knee smoothing left
+    float Knee_point_smoothingRatio;
+    __Dynamic_MetaData__ HDR10PLUS_Frame_Info;  // working record of the frame
+    __Dynamic_MetaData__* pHDR10PLUS_Frame_Info;  // must designate HDR10PLUS_Frame_Info
+    HDR10PLUS_FWReg iHDR10PLUS_FWReg;
+    HDR10PLUS_FWReg* pHDR10PLUS_FWReg;
+    HDRFWMemberVariable* pHDRFWMV;
+    HDRFWMemberVariable iHDRFWMV;
+    HDR10PLUS_FWMemberVariable iHDR10PLUS_FWMV;
+    HDR10PLUS_FWMemberVariable* pHDR10PLUS_FWMV;
+    __Dynamic_MetaData__* pPreDynamicMetadta;  // previous frame's record
+    __Dynamic_MetaData__ iPreDynamicMetadata;
+    HDR10PLUS_FWFeedbackMemberVariable* pHDR10PLUS_FBMV;  // block of the set-up operations
+    HDR10PLUS_FWFeedbackMemberVariable iHDR10PLUS_FBMV;
+    uint32_t RGBmaxHistogram[57];  // the frame's histogram as it came in
+};
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(offsetof(CPQHDR10PLUSFW, iHDR10plusRegEntry) == 4, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, Knee_point_smoothFrameCnt) == 1412, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, HDR10PLUS_Frame_Info) == 1420, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, pHDR10PLUS_Frame_Info) == 1648, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, iHDR10PLUS_FWReg) == 1656, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, pHDR10PLUS_FWReg) == 2360, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, pHDRFWMV) == 2368, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, iHDRFWMV) == 2376, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, iHDR10PLUS_FWMV) == 9992, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, pHDR10PLUS_FWMV) == 19360, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, pPreDynamicMetadta) == 19368, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, iPreDynamicMetadata) == 19376, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, pHDR10PLUS_FBMV) == 19600, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, iHDR10PLUS_FBMV) == 19608, "layout");
+static_assert(offsetof(CPQHDR10PLUSFW, RGBmaxHistogram) == 19876, "layout");
+static_assert(sizeof(CPQHDR10PLUSFW) == 20104, "CPQHDR10PLUSFW is 20104 bytes on 64-bit");
+#endif
 
 // ===========================================================================
 // HDR Vivid

@@ -1,0 +1,50 @@
+// Internal helpers shared by the HDR10+ units.
+#ifndef VISTUNE_HDR10PLUS_INTERNAL_H
+#define VISTUNE_HDR10PLUS_INTERNAL_H
+
+#include <cstdint>
+
+#include "hdr/hdr10_internal.h"
+#include "vistune/hdr.h"
+
+namespace vt {
+namespace hdr10plus {
+
+using hdr10::kTag;
+using hdr10::kDbgDetail;
+using hdr10::kDbgEntry;
+using hdr10::kDbgGain;
+using hdr10::kDbgInput;
+using hdr10::kDbgMember;
+using hdr10::kDbgOutput;
+
+// The feedback block's country code that marks a block no frame has written.
+constexpr uint32_t kFreshCountryCode = 0x4A;
+// The country code of the default metadata record.
+constexpr uint32_t kDefaultCountryCode = 181;
+
+// Anchors of a straight line as a ten-point curve, 12 bits.
+constexpr uint32_t kLinearAnchors[10] = {409, 819, 1228, 1638, 2047, 2457, 2866, 3276, 3685, 4095};
+
+// Anchors the curve operations work with.
+constexpr uint32_t kAnchors = 9;
+
+inline uint32_t debug_flags(HDR10PLUS_FWReg const* reg) { return reg != nullptr ? reg->DebugFlags : 0u; }
+
+// "<fn>: ** [INFO] [Entry_Flag] [HDR10plus] <label> **" under bit 0.
+inline bool enter(HDR10PLUS_FWReg const* reg, char const* fn, char const* label, bool args_ok = true) {
+    return hdr10::enter(debug_flags(reg), "[HDR10plus]", fn, label, args_ok);
+}
+
+// Logs "<fn>: <what> == NULL" when ok is false. Returns ok.
+bool present(bool ok, char const* fn, char const* what);
+
+// Profile B: the record carries a targeted luminance or a tone-mapping flag.
+inline bool profile_b(__Dynamic_MetaData__ const& m) {
+    return m.targeted_system_display_maximum_luminance != 0 || m.tone_mapping_flag != 0;
+}
+
+}  // namespace hdr10plus
+}  // namespace vt
+
+#endif

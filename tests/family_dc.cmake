@@ -1,0 +1,13 @@
+# Dynamic contrast: exported interface and the generated user curves.
+list(APPEND VISTUNE_REQUIRED_EXPORTS "CPQDCFW::CPQDCFW()" "CPQDCFW::~CPQDCFW()"
+  "CPQDCFW::ADLInitialize()" "CPQDCFW::onInitPlatform(ADLInitParam const&, ADLInitReg*)"
+  "CPQDCFW::vLoadFWSettings(unsigned int)"
+  "CPQDCFW::LocalHistEqualized(unsigned short const*, unsigned int, unsigned short*)"
+  "CPQDCFW::vDrvApplyUserCurve1(unsigned short*, unsigned char)"
+  "CPQDCFW::vDrvApplyUserCurve2(unsigned short*, unsigned char)"
+  "UserCurve1Table" "UserCurve2Table")
+if(Python3_Interpreter_FOUND)
+  add_test(NAME dc_user_curves_current
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_dc_user_curves.py --check
+            ${PROJECT_SOURCE_DIR}/dc/user_curves.cpp)
+endif()

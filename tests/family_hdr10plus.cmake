@@ -1,0 +1,22 @@
+# HDR10+ (CPQHDR10PLUSFW): exported interface and the generated field-name table.
+list(APPEND VISTUNE_REQUIRED_EXPORTS
+  "CPQHDR10PLUSFW::initReg()" "CPQHDR10PLUSFW::initHDR10plusRegEntry()"
+  "CPQHDR10PLUSFW::onInitPlatform(char*)" "CPQHDR10PLUSFW::onLoadXML(unsigned char*)"
+  "CPQHDR10PLUSFW::Application_Selector(__Dynamic_MetaData__*)" "CPQHDR10PLUSFW::custParamMapping(int)"
+  "CPQHDR10PLUSFW::XMLApplication_Selector(APPLICATION_E, __Dynamic_MetaData__*, int*)"
+  "CPQHDR10PLUSFW::XMLCustParamMapping(int*)" "CPQHDR10PLUSFW::DrvHDR10Plus_onInitCommon(__Dynamic_MetaData__*)"
+  "CPQHDR10PLUSFW::init_HDR10PLUS_FBMV(" "CPQHDR10PLUSFW::initDynamicMetadata(__Dynamic_MetaData__*)"
+  "CPQHDR10PLUSFW::initHDRShareMemory(HDR10PLUS_FWFeedbackMemberVariable*)"
+  "CPQHDR10PLUSFW::setHDR10plusFWFWMemberVariable(HDRFWMemberVariable*)"
+  "CPQHDR10PLUSFW::double_mul_compute(" "CPQHDR10PLUSFW::double_div_compute("
+  "CPQHDR10PLUSFW::double_add_compute(" "CPQHDR10PLUSFW::double_mul_compute_simplify("
+  "CPQHDR10PLUSFW::double_div_compute_simplify(" "CPQHDR10PLUSFW::double_mul_div_compute_simplify("
+  "CPQHDR10PLUSFW::HDR10plus_EBZCurveParameters_SetValue(" "CPQHDR10PLUSFW::~CPQHDR10PLUSFW()"
+  "LumSetValue()" "R bit_table" "B ST2094_40_Frame_Info" "HDR10pInternalReg_Dump_cmparam")
+
+if(Python3_Interpreter_FOUND)
+  add_test(NAME hdr10plus_names_current
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_hdr_names.py --check
+            ${PROJECT_SOURCE_DIR}/include/vistune/hdr.h
+            ${PROJECT_SOURCE_DIR}/hdr/HDR10pInternalReg_Dump_cmparam.cpp)
+endif()
