@@ -7,6 +7,7 @@
 #include "common/vt_math.h"
 #include "hdr/hdr10_internal.h"
 #include "hdr/hdr_shared.h"
+#include "hdr/hdr_target_nits.h"
 #include "platform/vistune_platform.h"
 #include "vistune/hdr.h"
 
@@ -366,17 +367,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
         scale_template_curve(mv, reg);
         if (reg->tone_mapping_truncate_mode != 1) {
             mv->reg_p[0] = 0;
-            // End the curve at full scale: 32-bit sums as the engine's
-            // firmware forms them (wrapping, never undefined).
-            uint32_t sum = 0;
-            for (int k = 0; k < 15; ++k)
-                sum += static_cast<uint32_t>(mv->reg_p[k] - mv->reg_p[k + 1]) *
-                       static_cast<uint32_t>(mv->reg_slope[k]);
-            const int32_t rise = static_cast<int32_t>(sum + 268431360u);
-            // Knee 15 plus the quotient may leave the 32-bit range before the clamp.
-            const int64_t p16 = static_cast<int64_t>(static_cast<int32_t>(mv->reg_p[15])) +
-                                vt::div0(rise, static_cast<int32_t>(mv->reg_slope[15]));
-            mv->reg_p[16] = static_cast<uint32_t>(vt::clamp<int64_t>(p16, 0, 65535));
+            mv->reg_p[16] = static_cast<uint32_t>(vt::hdr::setup_end_knee(mv->reg_p, mv->reg_slope));
             if (detail)
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: initialize, reg_p%d' = %d\n", "onInitPlatform",
                                     16, static_cast<int>(mv->reg_p[16]));
