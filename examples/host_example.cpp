@@ -14,6 +14,8 @@ void play_hdr_vivid_stream();
 void play_resizer_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
+// A sharpness stream with rising ISO and a set switch (sharpness_stream.cpp).
+void play_sharpness_stream();
 
 namespace {
 
@@ -42,5 +44,6 @@ int main() {
     play_hdr_vivid_stream();
     play_resizer_stream();
     play_color_stream();
+    play_sharpness_stream();
     return 0;
 }
