@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sharpness/ds_internal.h"
 #include "sharpness/resizer_internal.h"
 
 namespace {
 
-constexpr char kDsTag[] = "PQ_DS";
 constexpr int kDsWords = 23;  // sharpness words at the end of a ClzTuningReg
 
 // Words of a ClzTuningReg the resizer takes, by RszRegClearZoom word.
@@ -45,7 +45,7 @@ void* SetRszSWReg(void* clz, RszReg* reg, RszRegClearZoom* hw) {
 
 void SetDSHWReg(void* part, DSHWReg* hw, int flags) {
     if (part == nullptr || hw == nullptr) {
-        __android_log_print(ANDROID_LOG_DEBUG, kDsTag, "[%s][%d]: [DS][CZ] null register set", __func__, __LINE__);
+        VT_DS_LOG(__func__, "[DS][CZ] null register set");
         return;
     }
     int32_t w[kDsWords];
@@ -96,8 +96,7 @@ void CPQRszFW::onLoadTable(RszInput* input, void* table) {
 
 void CPQDSFW::onLoadTable(DSInput* input, void* table) {
     if (input == nullptr || pDSReg == nullptr || pDSRegPlatform == nullptr) {
-        __android_log_print(ANDROID_LOG_DEBUG, kDsTag, "[%s][%d]: [DS][CZ] null input or tuning set", __func__,
-                            __LINE__);
+        VT_DS_LOG(__func__, "[DS][CZ] null input or tuning set");
         return;
     }
     if (input->iIsIspScenario != 1) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/vt_math.h"
+#include "sharpness/ds_internal.h"
 #include "sharpness/hfg_internal.h"
 
 char const* const HFGInput_frame_cmparam[52] = {
@@ -68,8 +69,7 @@ void curve(uint32_t const* cpx, uint32_t const* cpy_sp, uint32_t* out_cpx, uint3
 
 void CPQDSFW::HFG_FW_compute_frame(HFGInput_frame const* input, HFGOutput_frame* output) {
     if (input == nullptr || output == nullptr) {
-        __android_log_print(ANDROID_LOG_DEBUG, vt::hfg::kDsTag, "[%s][%d]: [DS] null grain input or output",
-                            __func__, __LINE__);
+        VT_DS_LOG(__func__, "[DS] null grain input or output");
         return;
     }
     output->oHFG_IMAGE_WD = input->MDP_output_width;
@@ -90,17 +90,13 @@ void CPQDSFW::HFG_FW_compute_frame(HFGInput_frame const* input, HFGOutput_frame*
 
 void CPQDSFW::HFG_FW_compute_tile(HFGInput_tile const* input, HFGOutput_tile* output) {
     if (input == nullptr || output == nullptr) {
-        __android_log_print(ANDROID_LOG_DEBUG, vt::hfg::kDsTag, "[%s][%d]: [DS] null tile input or output",
-                            __func__, __LINE__);
+        VT_DS_LOG(__func__, "[DS] null tile input or output");
         return;
     }
     if (input->tile_width == 0 && input->tile_height == 0) {
-        __android_log_print(ANDROID_LOG_DEBUG, vt::hfg::kDsTag, "[%s][%d]: [DS][Warning] tile_width == 0 & tile_height == 0",
-                            __func__, __LINE__);
-        __android_log_print(ANDROID_LOG_DEBUG, vt::hfg::kDsTag, "[%s][%d]: [DS] tile_width : %d\n", __func__, __LINE__,
-                            static_cast<int>(input->tile_width));
-        __android_log_print(ANDROID_LOG_DEBUG, vt::hfg::kDsTag, "[%s][%d]: [DS] tile_height : %d\n", __func__,
-                            __LINE__, static_cast<int>(input->tile_height));
+        VT_DS_LOG(__func__, "[DS][Warning] tile_width == 0 & tile_height == 0");
+        VT_DS_LOG(__func__, "[DS] tile_width : %d\n", static_cast<int>(input->tile_width));
+        VT_DS_LOG(__func__, "[DS] tile_height : %d\n", static_cast<int>(input->tile_height));
     }
     const uint32_t col = input->tile_x & 15u, row = input->tile_y & 15u;
     output->hrz_phase = mHfgHrzComp * input->tile_x;

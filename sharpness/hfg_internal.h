@@ -9,7 +9,6 @@ namespace vt {
 namespace hfg {
 
 constexpr char const kTag[] = "AdaptHFG";
-constexpr char const kDsTag[] = "PQ_DS";
 
 // Bit 0 of the process-wide debug mask the wrapper copies from its
 // register block at every frame.

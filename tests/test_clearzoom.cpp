@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "examples/resizer_host.h"
+#include "examples/sharpness_host.h"
 #include "test_support.h"
 #include "vistune/sharpness.h"
 
@@ -284,4 +285,39 @@ TEST(ClearZoom, SharpnessRegisters) {
     EXPECT_EQ(out.rfind("[DS][CZ] tdshp_gain_mid: 133\n[DS][CZ] tdshp_gain_high: 134\n", 0), 0u);
     EXPECT_NE(out.find("[DS][CZ] tdshp_coring_value: 142\n"), std::string::npos);
     SetDSHWReg(nullptr, &hw, 1);  // ignored
+}
+
+// The sharpness form: entry 0 with the stage off and the 23 interpolated
+// registers, which the frame then passes through.
+TEST(ClearZoom, SharpnessForm) {
+    auto t = grid({100, 400}, {100, 800}, 60);
+    SharpnessHost host(false, 100, false);
+    host.in.iIsIspScenario = 1;
+    host.in.DebugFlagsDS = 1;
+    host.fw->iDSHWRegEntry[0].tdshp_ink_sel = 3;
+    testing::internal::CaptureStdout();
+    host.fw->onLoadTable(&host.in, t.get());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 10);
+    EXPECT_EQ(host.fw->pDSReg->DS_en, 0);
+    DSHWReg const& hw = host.in.iHWReg;
+    EXPECT_EQ(hw.tdshp_ink_sel, 3u);     // entry 0
+    EXPECT_EQ(hw.tdshp_gain_mid, 63u);   // zoom 200 %: 2/3 of row 0 (60), 1/3 of row 1 (70)
+    EXPECT_EQ(hw.edf_edge_gain, 63u);
+    host.fw->logMechanism(&host.in);
+    host.fw->onCalculate(&host.in, &host.out);
+    EXPECT_EQ(host.out.iHWReg.edf_edge_gain, 63u);
+    EXPECT_EQ(host.out.iHWReg.pbc2_gain, 63u);
+
+    // Without a table: entry 0 and the stage off; outside a scenario: the
+    // platform tuning set.
+    host.in.DebugFlagsDS = 0;
+    host.fw->pDSReg->DS_en = 1;
+    host.fw->onLoadTable(&host.in, nullptr);
+    EXPECT_EQ(host.fw->pDSReg->DS_en, 0);
+    EXPECT_EQ(std::memcmp(&host.in.iHWReg, &host.fw->iDSHWRegEntry[0], sizeof(DSHWReg)), 0);
+    host.in.iIsIspScenario = 0;
+    host.fw->onLoadTable(&host.in, t.get());
+    EXPECT_EQ(std::memcmp(host.fw->pDSReg, host.fw->pDSRegPlatform, sizeof(DSReg)), 0);
+    host.fw->onLoadTable(nullptr, t.get());  // ignored
 }
