@@ -3,6 +3,8 @@
 #define VISTUNE_HDR10_INTERNAL_H
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "common/vt_blob.h"
 #include "vistune/hdr.h"
@@ -47,6 +49,19 @@ inline bool enter(HDRFWReg const* reg, char const* fn, char const* label, bool a
 // The onLoadXML blob layout of the HDR classes (tag "PQ_HDR", check code
 // compared after OR 0x1000). `code` must outlive the layout.
 BlobLayout xml_blob_layout(uint32_t size, uint32_t const& code);
+
+// One "name = 0x%08X" line per word to the stream, each also to standard
+// output when echo is set.
+void dump_words(FILE* fp, char const* const* names, uint32_t const* words, int count, bool echo);
+
+// The words of a host structure, copied out so that floats and bytes dump as raw words.
+template <typename T>
+struct Words {
+    static_assert(sizeof(T) % 4 == 0, "blocks are whole words");
+    static constexpr int kCount = static_cast<int>(sizeof(T) / 4);
+    explicit Words(T const& block) { std::memcpy(w, &block, sizeof w); }
+    uint32_t w[kCount];
+};
 
 // Copies of the carried fields between the working state and a feedback record.
 void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv);
