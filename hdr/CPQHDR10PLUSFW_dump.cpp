@@ -11,17 +11,6 @@
 
 using namespace vt::hdr10plus;
 
-namespace vt {
-namespace hdr10plus {
-void dump_input(CPQHDR10PLUSFW const* fw, DHDRINPUT const* in, __Dynamic_MetaData__ const* m,
-                HDR10PLUS_FWReg const* reg);
-void dump_members(CPQHDR10PLUSFW const* fw);
-void dump_output(DHDROUTPUT const* out);
-void dump_gain_curve(DHDROUTPUT const* out);
-void dump_summary(CPQHDR10PLUSFW const* fw, DHDROUTPUT const* out);
-}  // namespace hdr10plus
-}  // namespace vt
-
 namespace {
 
 constexpr char kDriver[] = "DrvHDR10Plus_onCalculate";
@@ -109,6 +98,13 @@ void log_gain_blocks(char const* prefix, uint32_t const* g) {
         line.add("GainCurve[%d~%d]: ", s, s + 49);
         for (int i = s; i < s + 50 && i < kGains; ++i) line.add(i > s ? ", %d" : "%d", static_cast<int>(g[i]));
         line.log(kDriver);
+    }
+}
+
+void curve_registers(DHDROUTPUT const* out, uint32_t (&knees)[16], uint32_t (&slopes)[16]) {
+    for (int k = 0; k < 16; ++k) {
+        knees[k] = out->*vt::hdr10::kKneeRegs[k];
+        slopes[k] = out->*vt::hdr10::kSlopeRegs[k];
     }
 }
 
@@ -222,13 +218,8 @@ void dump_output(DHDROUTPUT const* out) {
     char const* const* names =
         HDRInternalReg_Dump_cmparam + hdr10::Words<HDRFWReg>::kCount + hdr10::Words<DHDRINPUT>::kCount;
     const hdr10::Words<DHDROUTPUT> w(*out);
-    const uint32_t knees[16] = {out->reg_p1,  out->reg_p2,  out->reg_p3,  out->reg_p4,  out->reg_p5,  out->reg_p6,
-                                out->reg_p7,  out->reg_p8,  out->reg_p9,  out->reg_p10, out->reg_p11, out->reg_p12,
-                                out->reg_p13, out->reg_p14, out->reg_p15, out->reg_p16};
-    const uint32_t slopes[16] = {out->reg_slope0,  out->reg_slope1,  out->reg_slope2,  out->reg_slope3,
-                                 out->reg_slope4,  out->reg_slope5,  out->reg_slope6,  out->reg_slope7,
-                                 out->reg_slope8,  out->reg_slope9,  out->reg_slope10, out->reg_slope11,
-                                 out->reg_slope12, out->reg_slope13, out->reg_slope14, out->reg_slope15};
+    uint32_t knees[16], slopes[16];
+    curve_registers(out, knees, slopes);
     log_array(kDriver, p, "reg_p1..reg_p16", knees, 16);
     log_array(kDriver, p, "reg_slope0..reg_slope15", slopes, 16);
     constexpr int rest = offsetof(DHDROUTPUT, hist_begin_y) / 4;
@@ -245,13 +236,8 @@ void dump_summary(CPQHDR10PLUSFW const* fw, DHDROUTPUT const* out) {
                         kDriver, static_cast<int>(h->iCurrFrmNum_Fw),
                         static_cast<int>(own_buffer_entry(h, h->hist_70_100_percent_nits, 30)),
                         static_cast<int>(h->maxFCLL_1), static_cast<int>(h->hw_src_nits));
-    const uint32_t knees[16] = {out->reg_p1,  out->reg_p2,  out->reg_p3,  out->reg_p4,  out->reg_p5,  out->reg_p6,
-                                out->reg_p7,  out->reg_p8,  out->reg_p9,  out->reg_p10, out->reg_p11, out->reg_p12,
-                                out->reg_p13, out->reg_p14, out->reg_p15, out->reg_p16};
-    const uint32_t slopes[16] = {out->reg_slope0,  out->reg_slope1,  out->reg_slope2,  out->reg_slope3,
-                                 out->reg_slope4,  out->reg_slope5,  out->reg_slope6,  out->reg_slope7,
-                                 out->reg_slope8,  out->reg_slope9,  out->reg_slope10, out->reg_slope11,
-                                 out->reg_slope12, out->reg_slope13, out->reg_slope14, out->reg_slope15};
+    uint32_t knees[16], slopes[16];
+    curve_registers(out, knees, slopes);
     Line kl("[End of onCalculate] P1-P5: ");
     for (int i = 0; i < 16; ++i) kl.add(i ? ", %d" : "%d", static_cast<int>(knees[i]));
     kl.log(kDriver);

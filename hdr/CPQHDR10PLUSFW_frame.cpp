@@ -9,18 +9,6 @@
 
 using namespace vt::hdr10plus;
 
-namespace vt {
-namespace hdr10plus {
-// Dumps of the frame driver (CPQHDR10PLUSFW_dump.cpp), each under its DebugFlags bit.
-void dump_input(CPQHDR10PLUSFW const* fw, DHDRINPUT const* in, __Dynamic_MetaData__ const* m,
-                HDR10PLUS_FWReg const* reg);
-void dump_members(CPQHDR10PLUSFW const* fw);
-void dump_output(DHDROUTPUT const* out);
-void dump_gain_curve(DHDROUTPUT const* out);
-void dump_summary(CPQHDR10PLUSFW const* fw, DHDROUTPUT const* out);
-}  // namespace hdr10plus
-}  // namespace vt
-
 namespace {
 
 void log_init_flag(char const* fn, char const* mark, uint32_t flag) {

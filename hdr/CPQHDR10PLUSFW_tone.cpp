@@ -163,26 +163,6 @@ uint32_t smooth_knee(uint32_t c, uint32_t p, float ratio) {
     return c;
 }
 
-void set_knee_registers(DHDROUTPUT* out) {
-    out->reg_p1 = 15;
-    out->reg_p2 = 200;
-    out->reg_p3 = 900;
-    out->reg_p4 = 1800;
-    out->reg_p5 = 2300;
-    out->reg_p6 = 3000;
-    uint32_t* tail[] = {&out->reg_p7,  &out->reg_p8,  &out->reg_p9,  &out->reg_p10, &out->reg_p11,
-                        &out->reg_p12, &out->reg_p13, &out->reg_p14, &out->reg_p15, &out->reg_p16};
-    for (uint32_t* p : tail) *p = 65535;
-}
-
-void set_slope_registers(DHDROUTPUT* out, int32_t s) {
-    uint32_t* slopes[] = {&out->reg_slope0,  &out->reg_slope1,  &out->reg_slope2,  &out->reg_slope3,
-                          &out->reg_slope4,  &out->reg_slope5,  &out->reg_slope6,  &out->reg_slope7,
-                          &out->reg_slope8,  &out->reg_slope9,  &out->reg_slope10, &out->reg_slope11,
-                          &out->reg_slope12, &out->reg_slope13, &out->reg_slope14, &out->reg_slope15};
-    for (uint32_t* p : slopes) *p = vt::u32(s);
-}
-
 }  // namespace
 
 void CPQHDR10PLUSFW::set_tone_mapping(DHDRINPUT* /*input*/, DHDROUTPUT* output,
@@ -202,7 +182,7 @@ void CPQHDR10PLUSFW::set_tone_mapping(DHDRINPUT* /*input*/, DHDROUTPUT* output,
     pHDRFWMV->iCurrFrmNum_Fw += 1;
     if (reg->Norm_Coeff_Multi == 0) reg->Norm_Coeff_Multi = 1;
     if (reg->Norm_Coeff_Divide == 0) reg->Norm_Coeff_Divide = 1;
-    set_knee_registers(output);
+    vt::hdr10::set_fixed_knees(output);
 
     // Scale 1.0 (256) while the last percentile stays at the panel's peak,
     // rising to the normalisation coefficient at TMS_UB.
@@ -217,7 +197,7 @@ void CPQHDR10PLUSFW::set_tone_mapping(DHDRINPUT* /*input*/, DHDROUTPUT* output,
     mv->Norm = norm;
     feedback->Norm = norm;
     const int32_t slope = vt::div0(vt::i32(pHDRFWMV->hw_src_nits << 12), vt::i32(norm));
-    set_slope_registers(output, slope);
+    vt::hdr10::set_equal_slopes(output, vt::u32(slope));
     if (detail) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  [Tone_Mapping_Curve_Calculation]\n", fn);
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  TMS_LB(%d), TMS_UB(%d), TMS_MIN(%d), TMS_MAX(%d) \n", fn,

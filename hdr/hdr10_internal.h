@@ -85,6 +85,33 @@ void set_y2r_bt2020(DHDROUTPUT* out, uint32_t application);
 // for the member target over the member source brightness.
 void scale_template_curve(HDRFWMemberVariable* mv, HDRFWReg const* reg);
 
+// Curve registers of the output: knees 1..16 and slopes 0..15 (laid out
+// p1..p5, slope0..4, p6..p16, slope5..15).
+inline constexpr uint32_t DHDROUTPUT::* kKneeRegs[16] = {
+    &DHDROUTPUT::reg_p1,  &DHDROUTPUT::reg_p2,  &DHDROUTPUT::reg_p3,  &DHDROUTPUT::reg_p4,
+    &DHDROUTPUT::reg_p5,  &DHDROUTPUT::reg_p6,  &DHDROUTPUT::reg_p7,  &DHDROUTPUT::reg_p8,
+    &DHDROUTPUT::reg_p9,  &DHDROUTPUT::reg_p10, &DHDROUTPUT::reg_p11, &DHDROUTPUT::reg_p12,
+    &DHDROUTPUT::reg_p13, &DHDROUTPUT::reg_p14, &DHDROUTPUT::reg_p15, &DHDROUTPUT::reg_p16,
+};
+inline constexpr uint32_t DHDROUTPUT::* kSlopeRegs[16] = {
+    &DHDROUTPUT::reg_slope0,  &DHDROUTPUT::reg_slope1,  &DHDROUTPUT::reg_slope2,  &DHDROUTPUT::reg_slope3,
+    &DHDROUTPUT::reg_slope4,  &DHDROUTPUT::reg_slope5,  &DHDROUTPUT::reg_slope6,  &DHDROUTPUT::reg_slope7,
+    &DHDROUTPUT::reg_slope8,  &DHDROUTPUT::reg_slope9,  &DHDROUTPUT::reg_slope10, &DHDROUTPUT::reg_slope11,
+    &DHDROUTPUT::reg_slope12, &DHDROUTPUT::reg_slope13, &DHDROUTPUT::reg_slope14, &DHDROUTPUT::reg_slope15,
+};
+
+// The fixed knees of the dynamic-metadata classes: 15, 200, 900, 1800,
+// 2300, 3000, then 65535.
+inline void set_fixed_knees(DHDROUTPUT* out) {
+    constexpr uint32_t kFixed[6] = {15, 200, 900, 1800, 2300, 3000};
+    for (int k = 0; k < 16; ++k) out->*kKneeRegs[k] = k < 6 ? kFixed[k] : 65535u;
+}
+
+// Sixteen equal slopes.
+inline void set_equal_slopes(DHDROUTPUT* out, uint32_t slope) {
+    for (uint32_t DHDROUTPUT::* r : kSlopeRegs) out->*r = slope;
+}
+
 // Pool curves by index; an index beyond the pool selects its last curve.
 constexpr uint32_t pool_index(uint32_t idx) { return idx < kPoolCurves ? idx : kPoolCurves - 1; }
 int32_t const* pool_curve(uint32_t idx);

@@ -65,6 +65,15 @@ void log_record(char const* fn, char const* prefix, __Dynamic_MetaData__ const& 
 // One log line "<fn>: <label>" followed by the 1024 gains, ", " between them.
 void log_gain_line(char const* fn, char const* label, uint32_t const* gains);
 
+// Dumps of the frame driver, each under its DebugFlags bit: 1 inputs, 2
+// member variables, 3 output, 4 gain curve, 6 end-of-frame summary.
+void dump_input(CPQHDR10PLUSFW const* fw, DHDRINPUT const* in, __Dynamic_MetaData__ const* m,
+                HDR10PLUS_FWReg const* reg);
+void dump_members(CPQHDR10PLUSFW const* fw);
+void dump_output(DHDROUTPUT const* out);
+void dump_gain_curve(DHDROUTPUT const* out);
+void dump_summary(CPQHDR10PLUSFW const* fw, DHDROUTPUT const* out);
+
 }  // namespace hdr10plus
 }  // namespace vt
 
