@@ -7,6 +7,7 @@
 #include "hdr/hdr10_internal.h"
 #include "platform/vistune_platform.h"
 #include "vistune/common.h"
+#include "hdr/hdr_shared.h"
 #include "vistune/hdr.h"
 
 using namespace vt::hdr10;
@@ -52,10 +53,8 @@ void CPQHDRFW::onHistogramMerge(unsigned int* left, unsigned int* right, unsigne
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL histogram\n", fn);
         return;
     }
-    // Sum into a local array first: the merged histogram may be one of the inputs.
-    unsigned int sum[kBins];
-    for (int i = 0; i < kBins; ++i) sum[i] = left[i] + right[i];
-    std::memcpy(merged, sum, sizeof sum);
+    vt::hdr::merge_histograms(left, right, merged);
+    const unsigned int* sum = merged;
 
     if (dbg & kDbgDetail) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag,

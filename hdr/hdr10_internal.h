@@ -67,23 +67,9 @@ struct Words {
 void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const* mv);
 void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec);
 
-// The engine's transfer settings: input transfer code (-1 keeps it),
-// enables, and the source brightness assumed (-1 keeps it).
-struct TransferSetting {
-    int32_t input_gamma;
-    uint32_t hdr_en, hdr_relay, hist_en, luma_gain_en;
-    int32_t src_nits;
-};
-void set_transfer(DHDROUTPUT* out, HDRFWMemberVariable* mv, TransferSetting const& t);
-
-// YCbCr-to-RGB input format from the signal description.
-void set_y2r_format(DHDROUTPUT* out, HDRStaticMetadataInfo const& stmd);
 // BT.2020 YCbCr-to-RGB block written for use cases 4 and 5.
 void set_y2r_bt2020(DHDROUTPUT* out, uint32_t application);
 
-// Scales the template curve (or builds the clipping curve in truncate mode)
-// for the member target over the member source brightness.
-void scale_template_curve(HDRFWMemberVariable* mv, HDRFWReg const* reg);
 
 // Curve registers of the output: knees 1..16 and slopes 0..15 (laid out
 // p1..p5, slope0..4, p6..p16, slope5..15).
