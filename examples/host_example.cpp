@@ -10,6 +10,8 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// A dynamic contrast stream, frame by frame (dc_stream.cpp).
+void play_dc_stream();
 
 namespace {
 
@@ -36,5 +38,6 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_dc_stream();
     return 0;
 }
