@@ -15,8 +15,10 @@
 #include <cstdint>
 
 #include "vistune/export.h"
+#include "vistune/sdr2hdr.h"  // ImgLumParam of the scene-selector input
 
 class PQLoggingMechanism;
+struct PQSelectorInput;
 
 // ===========================================================================
 // Block grid, statistics and registers
@@ -645,6 +647,37 @@ public:
 // ===========================================================================
 // Scene-selector input
 // ===========================================================================
+
+// The scene record the host passes by value to the parameter-set selectors
+// of the display dynamic range, sharpness and colour families (1,912 bytes).
+struct PQSelectorInput {
+    int32_t LeadingWord;             // the host's; no selector reads it
+    // Display engine scene values: element 0 is the frame APL and element 1
+    // the display block core's most recent spike weight (CDREVPCoreFW::
+    // MaxBinSum), the two values AIPQ_selector hands out as sn[0] and
+    // sn[1]; shown as S and N in the status lines. Elements 2-4 are unread.
+    int32_t ZIZSceneProbability[5];
+    int32_t wholefbwidth;            // frame-buffer size
+    int32_t wholefbheight;
+    int32_t cwidth;                  // content size
+    int32_t cheight;
+    int32_t QPsum;                   // summed quantisation parameter of the frame
+    int32_t specialOutputColorFormat;  // 1: the colour selector's second bank
+    ImgLumParam LumParam;            // the SDR-to-HDR output's luminance statistics
+    // Scene scores: 0 portrait, 1 sky, 2 green, 3 food, 4 architecture, 8 lab;
+    // the selectors compare 4 x score on a 10-bit scale.
+    int32_t NNSceneScore[16];
+    int32_t DREChromaHist[8][16];    // block skin confidence
+};
+static_assert(sizeof(PQSelectorInput) == 1912, "PQSelectorInput is 1,912 bytes");
+VT_WORD_AT(PQSelectorInput, ZIZSceneProbability, 1);
+VT_WORD_AT(PQSelectorInput, wholefbwidth, 6);
+VT_WORD_AT(PQSelectorInput, cwidth, 8);
+VT_WORD_AT(PQSelectorInput, QPsum, 10);
+VT_WORD_AT(PQSelectorInput, specialOutputColorFormat, 11);
+VT_WORD_AT(PQSelectorInput, LumParam, 12);
+VT_WORD_AT(PQSelectorInput, NNSceneScore, 334);
+VT_WORD_AT(PQSelectorInput, DREChromaHist, 350);
 
 // ===========================================================================
 // Camera engine and its ISO / light-value wrapper

@@ -1,0 +1,60 @@
+// Threshold blends shared by the sharpness engine and the resizer: the
+// segment weight of a value between two thresholds, the 8-bit blend and the
+// register clamp. Intermediates are 64-bit so that tuning words near the
+// 32-bit limits cannot overflow; results equal the 32-bit forms whenever
+// those fit.
+#ifndef VT_SHARPNESS_DS_BLEND_H
+#define VT_SHARPNESS_DS_BLEND_H
+
+#include <cstdint>
+
+namespace vt::shp {
+
+// A 64-bit value narrowed to 32 bits, saturating.
+constexpr int32_t sat32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
+// hi when v >= hi, else the larger of v and lo (hi wins when lo > hi).
+constexpr int32_t clamp_reg(int64_t v, int32_t lo, int32_t hi) {
+    return v >= hi ? hi : (v > lo ? static_cast<int32_t>(v) : lo);
+}
+
+// Weight of x between ta < tb on 0..256: ((x - ta) << 8) / (tb - ta), and 0
+// when the thresholds are equal. Callers pass ta < x <= tb.
+constexpr int32_t segment_weight(int64_t x, int64_t ta, int64_t tb) {
+    return tb == ta ? 0 : sat32(((x - ta) * 256) / (tb - ta));
+}
+
+// Blend of a over b with a weight of `bits` bits: b for w = 0, a for
+// w = 2^bits - 1, else (w·a + (2^bits - w)·b) >> bits, the shift arithmetic.
+// bits is taken within 0..31.
+constexpr int32_t alpha_blend_bits(int32_t a, int32_t b, int32_t w, int32_t bits) {
+    const int32_t n = bits < 0 ? 0 : (bits > 31 ? 31 : bits);
+    const int64_t one = int64_t{1} << n;
+    if (w == 0) return b;
+    if (w == one - 1) return a;
+    const int64_t mix = static_cast<int64_t>(w) * a + (one - w) * static_cast<int64_t>(b);
+    // Arithmetic shift of a negative value, written out for C++17.
+    return sat32(mix >= 0 ? mix >> n : -((-mix + one - 1) >> n));
+}
+
+// Blend of hi over lo with an 8-bit weight (w = 256 also yields hi).
+constexpr int32_t blend8(int32_t hi, int32_t lo, int32_t w) { return alpha_blend_bits(hi, lo, w, 8); }
+
+// Two-step ratio blend: P1 = clamp(value + c1st), P2 = clamp(value + c1st +
+// c2nd) within [lo, hi]; r <= t0 gives value, (t0, t1] blends P1 over
+// value, (t1, t2] blends P2 over P1, above t2 gives P2.
+constexpr int32_t ratio_blend2(int32_t r, int32_t value, int32_t t0, int32_t t1, int32_t t2,
+                               int32_t c1st, int32_t c2nd, int32_t lo, int32_t hi) {
+    const int32_t p1 = clamp_reg(int64_t{value} + c1st, lo, hi);
+    const int32_t p2 = clamp_reg(int64_t{value} + c1st + c2nd, lo, hi);
+    if (r <= t0) return value;
+    if (r <= t1) return blend8(p1, value, segment_weight(r, t0, t1));
+    if (r <= t2) return blend8(p2, p1, segment_weight(r, t1, t2));
+    return p2;
+}
+
+}  // namespace vt::shp
+
+#endif
