@@ -12,6 +12,8 @@ void play_hdr_streams();
 void play_hdr_vivid_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
+// A clear-zoom frame and a camera grain frame (clearzoom_grain_stream.cpp).
+void play_clearzoom_grain_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
 
@@ -41,6 +43,7 @@ int main() {
     play_hdr_streams();
     play_hdr_vivid_stream();
     play_resizer_stream();
+    play_clearzoom_grain_stream();
     play_color_stream();
     return 0;
 }
