@@ -3,6 +3,7 @@
 #ifndef VT_SDR2HDR_INTERNAL_H
 #define VT_SDR2HDR_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/vistune_platform.h"
@@ -44,6 +45,30 @@ int32_t brightness_code(double nits);
 // (aihdr * w + cust * (1000 - w)) / 1000 in unsigned 32 bits, w at most 1000.
 uint32_t blended_target(uint32_t aihdr, uint32_t cust, uint32_t weight);
 
+// Diagnostic dumps of a frame, one line per field: the input, the register
+// block and "output->output_gamma" under category 1, the member variables
+// under category 2 (dump_input); the output under category 3 and its gain
+// curve in groups of fifty under category 4 (dump_output).
+void dump_input(const CPQSDR2HDRFW& o, const SDR2HDRINPUT* in, const SDR2HDROUTPUT* out);
+void dump_output(const CPQSDR2HDRFW& o, const SDR2HDROUTPUT* out);
+
+// One field of a host structure for the dumps: its path, byte offset,
+// element count and kind. Generated from the structures.
+struct DumpField {
+    const char* name;
+    size_t offset;
+    int count;
+    enum Kind { kWord, kFloat, kByte, kPercentiles } kind;  // kPercentiles: pointer to 33 words
+};
+extern const DumpField kInputFields[];
+extern const int kInputFieldCount;
+extern const DumpField kRegFields[];
+extern const int kRegFieldCount;
+extern const DumpField kMemberFields[];
+extern const int kMemberFieldCount;
+extern const DumpField kOutputFields[];
+extern const int kOutputFieldCount;
+
 }  // namespace sdr2hdr
 }  // namespace vt
 
@@ -57,6 +82,12 @@ uint32_t blended_target(uint32_t aihdr, uint32_t cust, uint32_t weight);
 
 // The same inside CPQSDR2HDRFW members, with the object's levels.
 #define S2H_LOG(cat, ...) S2H_LOG_AT(log_state_list, cat, __VA_ARGS__)
+
+// A DEBUG line under "PQ_HDR" when `on`.
+#define S2H_LOG_AT_IF(on, ...)                                                        \
+    do {                                                                              \
+        if (on) __android_log_print(ANDROID_LOG_DEBUG, vt::sdr2hdr::kTag, __VA_ARGS__); \
+    } while (0)
 
 // An ungated DEBUG line under "PQ_HDR".
 #define S2H_LOG_ALWAYS(...) __android_log_print(ANDROID_LOG_DEBUG, vt::sdr2hdr::kTag, __VA_ARGS__)
