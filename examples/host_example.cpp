@@ -10,6 +10,8 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// An HDR10+ stream, frame by frame (hdr10plus_stream.cpp).
+void play_hdr10plus_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
@@ -40,6 +42,7 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_hdr10plus_stream();
     play_resizer_stream();
     play_color_stream();
     return 0;

@@ -1,0 +1,73 @@
+// A 1420-byte HDR10+ tuning blob through onLoadXML. The first byte chooses
+// which of the blob's checks the target repairs (size word, check code,
+// checksum), so accepted blobs are reached as often as rejected ones. A
+// rejected blob must leave both tuning entries byte for byte; an accepted
+// one must be copied whole and then drive a selector and frames (the tuning
+// entries are also the form of the customer block).
+#include <cstdint>
+#include <cstring>
+
+#include "examples/hdr10plus_host.h"
+#include "fuzz_support.h"
+
+namespace {
+
+constexpr size_t kBlobSize = 1420;
+
+void put_word(uint8_t* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t get_word(const uint8_t* b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+uint32_t folded_sum(const uint8_t* b, size_t n) {
+    uint32_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += b[i];
+    return (s >> 16) + (s & 0xFFFF);
+}
+
+bool acceptable(const uint8_t* b) {
+    return get_word(b, 0) == kBlobSize && (get_word(b, kBlobSize - 8) | 0x1000u) == 0x31411010u &&
+           folded_sum(b, kBlobSize - 4) == get_word(b, kBlobSize - 4);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vt_fuzz::Reader r(data, size);
+    const uint8_t repair = r.byte();
+    uint8_t blob[kBlobSize];
+    r.bytes(blob, sizeof blob);
+    if (repair & 1) put_word(blob, 0, kBlobSize);
+    if (repair & 2) put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31410010u : 0x31411010u);
+    if (repair & 8) put_word(blob, kBlobSize - 4, folded_sum(blob, kBlobSize - 4));
+
+    Hdr10PlusHost h;
+    HDR10PLUS_FWReg before[2];
+    std::memcpy(before, h.fw->iHDR10plusRegEntry, sizeof before);
+    h.fw->onLoadXML(blob);
+    if (!acceptable(blob)) {
+        if (std::memcmp(before, h.fw->iHDR10plusRegEntry, sizeof before) != 0)
+            vt_fuzz::fail("a rejected blob changed the tuning", repair);
+        return 0;
+    }
+    if (std::memcmp(blob + 4, h.fw->iHDR10plusRegEntry, sizeof before) != 0)
+        vt_fuzz::fail("an accepted blob was not copied whole", repair);
+
+    // The accepted tuning in use: a selector for the record's profile, frames.
+    if (repair & 16) {
+        h.meta.tone_mapping_flag = 1;
+        h.meta.targeted_system_display_maximum_luminance = 500;
+        h.meta.num_bezier_curve_anchors = 9;
+    }
+    int index = 0;
+    h.fw->XMLApplication_Selector(static_cast<APPLICATION_E>(0), &h.meta, &index);
+    h.fw->pHDR10PLUS_FWReg->DebugFlags &= (repair & 32) ? 0x5Fu : 0u;
+    for (int f = 0; f < 3; ++f) {
+        h.frame();
+        h.meta.distribution_maxrgb_percentiles[4] += 97;
+    }
+    return 0;
+}
