@@ -12,10 +12,16 @@ void play_hdr_streams();
 void play_hdr_vivid_stream();
 // An HDR10+ stream, frame by frame (hdr10plus_stream.cpp).
 void play_hdr10plus_stream();
+// A dynamic contrast stream, frame by frame (dc_stream.cpp).
+void play_dc_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
+// A clear-zoom frame and a camera grain frame (clearzoom_grain_stream.cpp).
+void play_clearzoom_grain_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
+// A sharpness stream with rising ISO and a set switch (sharpness_stream.cpp).
+void play_sharpness_stream();
 
 namespace {
 
@@ -43,7 +49,10 @@ int main() {
     play_hdr_streams();
     play_hdr_vivid_stream();
     play_hdr10plus_stream();
+    play_dc_stream();
     play_resizer_stream();
+    play_clearzoom_grain_stream();
     play_color_stream();
+    play_sharpness_stream();
     return 0;
 }

@@ -12,33 +12,21 @@
 
 namespace {
 
-constexpr size_t kBlobSize = 1420;
-
-using vt_fuzz::folded_sum;
-using vt_fuzz::get_word;
-using vt_fuzz::put_word;
-
-bool acceptable(const uint8_t* b) {
-    return get_word(b, 0) == kBlobSize && (get_word(b, kBlobSize - 8) | 0x1000u) == 0x31411010u &&
-           folded_sum(b, kBlobSize - 4) == get_word(b, kBlobSize - 4);
-}
+// The HDR10+ blob: 1420 bytes, check code 0x31410010 or 0x31411010.
+constexpr vt_fuzz::BlobForm kForm{1420, 0x31410010u, 0x31411010u};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt_fuzz::Reader r(data, size);
-    const uint8_t repair = r.byte();
-    uint8_t blob[kBlobSize];
-    r.bytes(blob, sizeof blob);
-    if (repair & 1) put_word(blob, 0, kBlobSize);
-    if (repair & 2) put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31410010u : 0x31411010u);
-    if (repair & 8) put_word(blob, kBlobSize - 4, folded_sum(blob, kBlobSize - 4));
+    uint8_t blob[kForm.size];
+    const uint8_t repair = vt_fuzz::read_blob(r, blob, kForm);
 
     Hdr10PlusHost h;
     HDR10PLUS_FWReg before[2];
     std::memcpy(before, h.fw->iHDR10plusRegEntry, sizeof before);
     h.fw->onLoadXML(blob);
-    if (!acceptable(blob)) {
+    if (!vt_fuzz::blob_acceptable(blob, kForm)) {
         if (std::memcmp(before, h.fw->iHDR10plusRegEntry, sizeof before) != 0)
             vt_fuzz::fail("a rejected blob changed the tuning", repair);
         return 0;
