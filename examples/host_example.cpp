@@ -10,6 +10,8 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// A split-frame display stream with scene selection (dre_display_stream.cpp).
+void play_dre_display_stream();
 
 namespace {
 
@@ -36,5 +38,6 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_dre_display_stream();
     return 0;
 }
