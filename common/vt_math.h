@@ -33,12 +33,48 @@ constexpr auto div0(A a, B b) -> std::common_type_t<A, B> {
     return static_cast<C>(a) / static_cast<C>(b);
 }
 
+// div0 for signed 64-bit operands, taking the cheaper 32-bit unsigned
+// division when both are non-negative and fit 32 bits (same quotient).
+inline int64_t div0_narrow(int64_t a, int64_t b) {
+    if ((static_cast<uint64_t>(a) | static_cast<uint64_t>(b)) >> 32 == 0)
+        return b == 0 ? 0 : static_cast<uint32_t>(a) / static_cast<uint32_t>(b);
+    return div0(a, b);
+}
+
+// Unsigned division of many numerators below 2^63 by one divisor: a
+// multiply-high by m = floor((2^64 - 1) / d) undershoots the quotient by
+// n * (2^64 - m * d) / (d * 2^64) < n / 2^64 < 1, so one correction step
+// makes it exact. A divisor of 0 yields 0, as div0.
+class SharedDivisor {
+public:
+    explicit SharedDivisor(uint64_t d) : d_(d), m_(d == 0 ? 0 : UINT64_MAX / d) {}
+
+    uint64_t div(uint64_t n) const {
+        uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(n) * m_) >> 64);
+        if (d_ != 0 && n - q * d_ >= d_) ++q;
+        return q;
+    }
+
+    uint64_t multiplier() const { return m_; }
+
+private:
+    uint64_t d_, m_;
+};
+
 // Float to integer with saturation: NaN gives 0, values beyond the target's
 // range give its limits, everything else truncates toward zero.
 template <typename I, typename F>
 inline I sat_cast(F v) {
     static_assert(std::is_integral<I>::value && std::is_floating_point<F>::value, "float to int");
     if (std::isnan(v)) return 0;
+    if constexpr (sizeof(I) <= 4 && !std::is_same<F, long double>::value) {
+        // The limits of 32-bit types are exact in double, and float and
+        // double values convert to it exactly: the fast form of the compare.
+        const double x = static_cast<double>(v);
+        if (x <= static_cast<double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+        if (x >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+        return static_cast<I>(v);
+    }
     // Compare in long double: the limits of 64-bit types are exact there on
     // the targets we build for, and (lo - 1, hi + 1) bounds the truncation.
     const long double x = static_cast<long double>(v);

@@ -3,6 +3,7 @@
 #ifndef VT_DRE_INTERNAL_H
 #define VT_DRE_INTERNAL_H
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -44,16 +45,6 @@ inline bool level_on(const CDREVPTopFW& e, int category) {
 template <size_t N>
 inline void line_clear(char (&line)[N]) {
     line[0] = '\0';
-}
-template <size_t N>
-__attribute__((format(printf, 2, 3))) inline void line_append(char (&line)[N], const char* fmt,
-                                                                ...) {
-    const size_t used = std::strlen(line);
-    if (used + 1 >= N) return;
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line + used, N - used, fmt, ap);
-    va_end(ap);
 }
 
 // --- Geometry, one implementation for both hardware blocks ---------------
@@ -121,3 +112,34 @@ int display_block_rows(int cols, int height);
 }  // namespace vt::dre
 
 #endif
+
+namespace vt::dre {
+
+// Blocks a stage logs: rows [y0, y1) and columns [x0, x1).
+struct Region {
+    int y0, y1, x0, x1;
+};
+
+// The display engine logs the blocks of its debug window, the camera
+// engine its whole grid.
+inline Region log_region(const CDREVPTopFW& e, int rows, int cols) {
+    const int y1 = std::clamp(e.roi_blk_y_end, 0, rows), x1 = std::clamp(e.roi_blk_x_end, 0, cols);
+    return {std::clamp(e.roi_blk_y_start, 0, y1), y1, std::clamp(e.roi_blk_x_start, 0, x1), x1};
+}
+inline Region log_region(const CDRETopFW&, int rows, int cols) { return {0, rows, 0, cols}; }
+
+// Appends one formatted item (at most 99 characters) to an engine's line.
+template <class Engine>
+__attribute__((format(printf, 2, 3))) inline void item(Engine& e, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(e.m_logItem, sizeof e.m_logItem, fmt, ap);
+    va_end(ap);
+    const size_t cap = sizeof e.m_logLine - 1;
+    const size_t used = std::min(std::strlen(e.m_logLine), cap);
+    const size_t n = std::min(std::strlen(e.m_logItem), cap - used);
+    std::memcpy(e.m_logLine + used, e.m_logItem, n);
+    e.m_logLine[used + n] = '\0';
+}
+
+}  // namespace vt::dre

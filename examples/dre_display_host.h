@@ -35,6 +35,8 @@ struct DreDisplayBlocks {
         e.GlobalHistCurve = global_curve;
         e.pPQLoggingMechanism = &logging;
         for (int i = 0; i < 4; ++i) e.log_tag[i] = names[i];
+        core->pDREReg = reg.get();  // the core reads the live register set
+        core->pWorkData = work.get();
     }
 };
 

@@ -12,6 +12,10 @@ void play_hdr_streams();
 void play_hdr_vivid_stream();
 // A split-frame display stream with scene selection (dre_display_stream.cpp).
 void play_dre_display_stream();
+// A resizer zoom ramp (resizer_stream.cpp).
+void play_resizer_stream();
+// The blue-light filter, fixed and adaptive (color_stream.cpp).
+void play_color_stream();
 
 namespace {
 
@@ -39,5 +43,7 @@ int main() {
     play_hdr_streams();
     play_hdr_vivid_stream();
     play_dre_display_stream();
+    play_resizer_stream();
+    play_color_stream();
     return 0;
 }

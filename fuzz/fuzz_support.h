@@ -65,6 +65,20 @@ private:
     size_t pos_ = 0;
 };
 
+// Tuning-blob words: little-endian 32-bit words and the folded byte sum,
+// written independently of the library's own check.
+inline void blob_put_word(uint8_t* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint32_t blob_get_word(const uint8_t* b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+inline uint32_t blob_folded_sum(const uint8_t* b, size_t n) {
+    uint32_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += b[i];
+    return (s >> 16) + (s & 0xFFFF);
+}
+
 [[noreturn]] inline void fail(const char* what, long long value) {
     std::fprintf(stderr, "fuzz check failed: %s (value %lld)\n", what, value);
     std::abort();

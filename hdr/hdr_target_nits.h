@@ -74,7 +74,9 @@ constexpr int32_t percentile_share(int k) {
 
 // Knee 16 where the last segment brings the output to full scale:
 // p16 = p15 + (65535 * 4096 - rise of segments 0..14) / max(s15, 1), limited
-// to 0..65535. The rise is summed in 64 bits.
+// to 0..65535. The rise is summed in 64 bits. A curve that already reaches
+// full output before knee 15 would get a knee 16 below knee 15, a knee list
+// running backwards; knee 16 then stays at knee 15.
 template <class P, class S>
 inline int32_t end_knee(const P* p, const S* s) {
     int64_t rise = 0;
@@ -83,7 +85,25 @@ inline int32_t end_knee(const P* p, const S* s) {
                 static_cast<int32_t>(s[k]);
     int64_t s15 = static_cast<int32_t>(s[15]);
     if (s15 < 1) s15 = 1;
-    const int64_t v = static_cast<int32_t>(p[15]) + (65535LL * 4096LL - rise) / s15;
+    const int64_t p15 = static_cast<int32_t>(p[15]);
+    int64_t v = p15 + (65535LL * 4096LL - rise) / s15;
+    if (v < p15) v = p15;
+    return static_cast<int32_t>(vt::clamp<int64_t>(v, 0, 65535));
+}
+
+// The per-stream set-up's own end knee: the rise of segments 0..14 summed
+// in wrapping 32-bit arithmetic as the engine's firmware forms it, and a
+// zero slope 15 gives quotient 0 (not the max(s15, 1) of end_knee). Like
+// end_knee it never ends below knee 15.
+template <class P, class S>
+inline int32_t setup_end_knee(const P* p, const S* s) {
+    uint32_t sum = 0;
+    for (int k = 0; k < 15; ++k)
+        sum += static_cast<uint32_t>(p[k] - p[k + 1]) * static_cast<uint32_t>(s[k]);
+    const int32_t rise = static_cast<int32_t>(sum + 268431360u);  // 65535 * 4096 - rise
+    const int64_t p15 = static_cast<int32_t>(p[15]);
+    int64_t v = p15 + vt::div0(rise, static_cast<int32_t>(s[15]));
+    if (v < p15) v = p15;
     return static_cast<int32_t>(vt::clamp<int64_t>(v, 0, 65535));
 }
 
@@ -183,16 +203,16 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
 
     // Per-bin statistics. A[i] accumulates from the previous bin's sum before
     // that bin's clipping correction is added.
+    // Every share divides by the total: one exact reciprocal serves them all.
     int32_t pdf[kBins], cdf[kBins], A[kBins], sdr[kBins];
+    const vt::SharedDivisor by_total(total);
     uint32_t running = 0;
     for (int i = 0; i < kBins; ++i) {
         running += hist[i];
-        pdf[i] = static_cast<int32_t>(vt::div0(static_cast<uint64_t>(hist[i]) * 10000u, static_cast<uint64_t>(total)));
-        cdf[i] = i == 0 ? pdf[0]
-                        : static_cast<int32_t>(vt::div0(static_cast<uint64_t>(running) * 10000u,
-                                                        static_cast<uint64_t>(total)));
+        pdf[i] = static_cast<int32_t>(by_total.div(static_cast<uint64_t>(hist[i]) * 10000u));
+        cdf[i] = i == 0 ? pdf[0] : static_cast<int32_t>(by_total.div(static_cast<uint64_t>(running) * 10000u));
         A[i] = narrow(static_cast<int64_t>(N[i]) * pdf[i] / 100 + (i > 0 ? A[i - 1] : 0));
-        sdr[i] = narrow(vt::div0(static_cast<int64_t>(A[i]) * 4000, static_cast<int64_t>(N[i])) +
+        sdr[i] = narrow(vt::div0_narrow(static_cast<int64_t>(A[i]) * 4000, static_cast<int64_t>(N[i])) +
                         (10000LL - cdf[i]) * 40);
         if (i >= 1) A[i - 1] = narrow(A[i - 1] + (10000LL - cdf[i - 1]) * N[i - 1] / 100);
         VT_HDR_LOG(log.frame, "%s:  Hist_cdf[%d] = %d, count = %d, RGBmaxHistogram_1[%d] = %d \n", fn, i, cdf[i],
@@ -240,7 +260,7 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     auto interpolate = [&](int i, int32_t share) {
         const int q = i == 0 ? 0 : i - 1;
         const int64_t d = pdf[i] == 0 ? 1 : pdf[i];
-        return narrow(N[q] + (static_cast<int64_t>(share) - cdf[q]) * (N[i] - N[q]) / d);
+        return narrow(N[q] + vt::div0_narrow((static_cast<int64_t>(share) - cdf[q]) * (N[i] - N[q]), d));
     };
     int32_t H[kPercentiles];
     for (int k = 0; k < kPercentiles; ++k) H[k] = -1;
@@ -281,7 +301,7 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
             }
         }
         if (j >= 0)
-            SP[k] = narrow(sdr[j] + vt::div0((static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]),
+            SP[k] = narrow(sdr[j] + vt::div0_narrow((static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]),
                                              static_cast<int64_t>(N[j + 1]) - N[j]));
     }
     for (int k = 0; k < kPercentiles; ++k) {

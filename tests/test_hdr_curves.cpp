@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/vt_math.h"
 #include "hdr/hdr_target_nits.h"
 #include "test_support.h"
 #include "vistune/hdr.h"
@@ -156,6 +157,71 @@ TEST(HdrToneStats, PercentilesMatchPlainScans) {
             ASSERT_EQ(h.SP(k), static_cast<int32_t>(sp)) << "frame " << frame << " percentile " << k;
         }
     }
+}
+
+// The per-bin statistics against plain 64-bit divisions, on random frames
+// over the whole 22-bit count range and sources from 1 to 10000 nits
+// (negative carried sources too): every share, average and SDR level.
+TEST(HdrToneStats, BinStatisticsMatchPlainDivisions) {
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 4;
+    };
+    for (int frame = 0; frame < 10000; ++frame) {
+        const int32_t src = frame % 50 == 0 ? -static_cast<int32_t>(next() % 5000)
+                                            : static_cast<int32_t>(1 + next() % 10000);
+        Hdr h(static_cast<uint32_t>(src), 100 + next() % 1500);
+        const int used = frame % 3 == 0 ? 57 : 1 + static_cast<int>(next() % 57);
+        for (int b = 0; b < used; ++b)
+            h.count(frame % 3 == 0 ? b : static_cast<int>(next() % 57), next() & 0x3FFFFF);
+        uint64_t counts[57], total = 0;
+        for (int i = 0; i < 57; ++i) total += counts[i] = h.in->RGBmaxHistogram_1[i] >> 10;
+        h.tone();
+        const HDRFWMemberVariable* mv = h.mv;
+        int64_t running = 0, avg_prev = 0, cdf_prev = 0, n_prev = 0;
+        for (int i = 0; i < 57; ++i) {
+            running += static_cast<int64_t>(counts[i]);
+            const int64_t n = i32(mv->Hist_nits[i]);
+            const int64_t pdf = total == 0 ? 0 : static_cast<int64_t>(counts[i] * 10000 / total);
+            const int64_t cdf = total == 0 ? 0 : running * 10000 / static_cast<int64_t>(total);
+            // The average accumulates from the previous bin before its correction.
+            const int64_t avg = static_cast<int32_t>(n * pdf / 100 + avg_prev);
+            const int64_t sdr = static_cast<int32_t>((n == 0 ? 0 : avg * 4000 / n) + (10000 - cdf) * 40);
+            ASSERT_EQ(i32(mv->Hist_pdf[i]), pdf) << "frame " << frame << " bin " << i;
+            ASSERT_EQ(i32(mv->Hist_cdf[i]), static_cast<int32_t>(i == 0 ? pdf : cdf)) << "frame " << frame << " bin " << i;
+            ASSERT_EQ(i32(mv->Hist_sdr_avg_nits[i]), sdr) << "frame " << frame << " bin " << i;
+            if (i > 0) {
+                ASSERT_EQ(i32(mv->Hist_avg_nits[i - 1]), static_cast<int32_t>(avg_prev + (10000 - cdf_prev) * n_prev / 100))
+                    << "frame " << frame << " bin " << i - 1;
+            }
+            avg_prev = avg;
+            cdf_prev = i == 0 ? pdf : cdf;
+            n_prev = n;
+        }
+    }
+}
+
+// The reciprocal division is exact for every numerator below 2^63 when the
+// multiplier's deficit 2^64 - m * d is at most d (the undershoot is then
+// below n / 2^64): checked for every total a 57-bin histogram of 22-bit
+// counts can have, with the quotients at the range's ends.
+TEST(HdrToneStats, SharedDivisorExactForEveryTotal) {
+    constexpr uint64_t kMaxTotal = 57ull * 0x3FFFFF;
+    constexpr uint64_t kMaxNumerator = kMaxTotal * 10000;
+    for (uint64_t d = 1; d <= kMaxTotal; ++d) {
+        const vt::SharedDivisor by(d);
+        const unsigned __int128 deficit = (static_cast<unsigned __int128>(1) << 64) -
+                                          static_cast<unsigned __int128>(by.multiplier()) * d;
+        if (deficit > d) FAIL() << "divisor " << d;
+    }
+    const uint64_t divisors[] = {1, 2, 3, 7, 10000, 65536, 8294400, 0x3FFFFF, kMaxTotal - 1, kMaxTotal};
+    for (uint64_t d : divisors) {
+        const vt::SharedDivisor by(d);
+        for (uint64_t n : {uint64_t{0}, d - 1, d, kMaxNumerator / d * d - 1, kMaxNumerator / d * d, kMaxNumerator})
+            EXPECT_EQ(by.div(n), n / d) << n << " / " << d;
+    }
+    EXPECT_EQ(vt::SharedDivisor(0).div(12345), 0u);
 }
 
 // The rest of that frame: panel bin 13 (422 nits), the bright class and the
@@ -558,9 +624,12 @@ TEST(HdrToneRefine, LastKneeRule) {
         {4096, 4096, 65535},    // exactly full scale
         {4096, 8192, 63487},    // 61440 + 16773120 / 8192
         {4096, 0, 65535},       // divisor taken as 1, limited
-        {0x7FFFF, 0x7FFFF, 512},  // rise far above full scale (64-bit sum)
-        {65536, 65536, 4096},     // 61440 - 57344 (quotient truncated toward zero)
-        {0x7FFFF, 1000, 0},       // limited at 0
+        // Full output reached before knee 15: knee 16 stays at knee 15
+        // rather than running backwards (61440 - 57344, 512, or below 0).
+        {0x7FFFF, 0x7FFFF, 61440},  // rise far above full scale (64-bit sum)
+        {65536, 65536, 61440},
+        {0x7FFFF, 1000, 61440},
+        {4096, 0x7FFFF, 61471},     // steep last segment: 61440 + 16773120 / 524287
     };
     for (const Case& c : cases) {
         Curve cv = straight(c.slope);
@@ -587,7 +656,9 @@ TEST(HdrToneRefine, TestModeSolvesTheSegmentOfTheContentPeak) {
     h.reg->tone_mapping_fw_refine_test_en = 1;
     h.reg->tone_mapping_fw_refine_slope_n = 1;
     h.obj->tone_mapping_fw_refine(h.mv, h.reg);
-    EXPECT_EQ(h.mv->reg_p[16], 53247u);  // end knee of the curve before the change
+    // The curve before the change is past full output at knee 15, so its
+    // end knee stays at knee 15.
+    EXPECT_EQ(h.mv->reg_p[16], 61440u);
     for (int k = 0; k < 10; ++k) EXPECT_EQ(h.mv->reg_slope[k], 4096u) << k;
     EXPECT_EQ(h.mv->reg_slope[10], 16384u);
     // (65535 x 4096 - rise of segments 0..10) / (49151 - 45056)

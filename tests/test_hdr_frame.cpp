@@ -68,16 +68,15 @@ protected:
         ++frames_;
     }
 
-    // The engine's curve registers: knees within 0..65535 and knees 1..15
-    // non-decreasing (the end knee sits where the last slope reaches full
-    // output, which may lie below knee 15), slopes within 0..0x7FFFF.
+    // The engine's curve registers: knees within 0..65535 and non-decreasing
+    // (the end knee never falls below knee 15), slopes within 0..0x7FFFF.
     void check_curve_registers() {
         const uint32_t p[16] = {out_.reg_p1,  out_.reg_p2,  out_.reg_p3,  out_.reg_p4,  out_.reg_p5,  out_.reg_p6,
                                 out_.reg_p7,  out_.reg_p8,  out_.reg_p9,  out_.reg_p10, out_.reg_p11, out_.reg_p12,
                                 out_.reg_p13, out_.reg_p14, out_.reg_p15, out_.reg_p16};
         for (int k = 0; k < 16; ++k) {
             EXPECT_LE(p[k], 65535u);
-            if (k && k < 15) {
+            if (k) {
                 EXPECT_LE(p[k - 1], p[k]) << "knee " << k + 1;
             }
         }
@@ -203,6 +202,15 @@ TEST_F(HdrStream, RecordRoundTripThroughWorkingState) {
     EXPECT_EQ(0, std::memcmp(&o.HDRFW_FBMV, &r, sizeof r));
 }
 
+// The default tuning on a 500-nit panel reaches full output before knee 15
+// (63999): the set-up's end knee would fall back to 21421. It stays at knee 15.
+TEST_F(HdrStream, SetUpEndKneeNeverRunsBackwards) {
+    start({});
+    EXPECT_EQ(out_.reg_p15, 63999u);
+    EXPECT_EQ(out_.reg_p16, 63999u);
+    for (int i = 0; i < 3; ++i) frame(bright_scene());
+}
+
 void static_truncate(HDRFWReg& r) { static_mode(r); r.tone_mapping_truncate_mode = 1; }
 
 TEST_F(HdrStream, Hdr10StaticModeScalesTemplateToPanel) {
@@ -222,14 +230,13 @@ TEST_F(HdrStream, Hdr10StaticModeScalesTemplateToPanel) {
 TEST_F(HdrStream, TruncateModeClipsAtPanelBrightness) {
     start({}, static_truncate);
     // Set-up and every static frame: one segment up to the panel's level.
-    // The set-up keeps the end knee at full scale; the frames run the
-    // refinement, whose end knee lies where the last slope, started at
-    // knee 15, reaches full output: 65535 - (65535 - 7999) = 7999 + 1.
+    // The curve is at full output from knee 1 on, so the refinement's end
+    // knee stays at knee 15 (65535) rather than falling back to 8000.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(out_.reg_p1, 7999u);
         for (const uint32_t* p = &out_.reg_p2; p <= &out_.reg_p5; ++p) EXPECT_EQ(*p, 65535u);
         for (const uint32_t* p = &out_.reg_p6; p < &out_.reg_p16; ++p) EXPECT_EQ(*p, 65535u);
-        EXPECT_EQ(out_.reg_p16, i == 0 ? 65535u : 8000u);
+        EXPECT_EQ(out_.reg_p16, 65535u);
         for (const uint32_t* s = &out_.reg_slope0; s <= &out_.reg_slope4; ++s) EXPECT_EQ(*s, 33554u);
         for (const uint32_t* s = &out_.reg_slope5; s <= &out_.reg_slope15; ++s) EXPECT_EQ(*s, 33554u);
         frame(bright_scene());

@@ -1,0 +1,20 @@
+# Colour processing: the sRGB encoding table is checked entry by entry from
+# the suite, so its internal definition is compiled in; the generator's
+# committed output must be current.
+target_sources(vistune_tests PRIVATE ${PROJECT_SOURCE_DIR}/color/srgb_encode_table.cpp)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME srgb_table_current
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_srgb_table.py --check
+            ${PROJECT_SOURCE_DIR}/color/srgb_encode_table.cpp)
+endif()
+
+list(APPEND VISTUNE_REQUIRED_EXPORTS "m_is13Bit" "RGBXYZ_to_Whitexy(" "xy_to_Color_Temperature("
+  "Color_Temperature_to_xy(" "Strength_to_Color_Temperature(" "Cal_XYZ2RGB(" "xy_to_CCORR("
+  "Init_CCORR(" "clipVal(" "levelcurve(" "xy_to_Color_Temperature_intelligent(" "xy_cali_by_panel("
+  "Init_Default_HSY(" "Input_Color_Struct_to_HSY(" "HSY_gain_to_HSY(" "HSY_to_HSY_gain("
+  "Output_Color_Struct_from_HSY(" "Check_Color_Valid(" "SCurve(" "BellCurve("
+  "Color_Tuning::Do_Tuning()" "Color_Tuning::Apply_Tuning("
+  "AmbreliteShield::AmbreliteShield()" "AmbreliteShield::onInitCommon(" "AmbreliteShield::onInitPlatform("
+  "AmbreliteShield::onLoadXML(" "AmbreliteShield::setStrength(" "AmbreliteShield::setTuningField("
+  "AmbreliteShield::getTuningField(" "AmbreliteShield::onCalculate(" "AmbreliteShield::onInitCommon_intelligent("
+  "AmbreliteShield::onCalculate_intelligent(" "AmbreliteShield::getResult(" "AmbreliteShield::logMechanism()")
