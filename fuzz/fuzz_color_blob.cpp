@@ -14,13 +14,13 @@ namespace {
 constexpr size_t kBlobSize = 408;
 constexpr uint32_t kCode = 0x31412610u;
 
-using vt_fuzz::blob_folded_sum;
-using vt_fuzz::blob_get_word;
-using vt_fuzz::blob_put_word;
+using vt_fuzz::folded_sum;
+using vt_fuzz::get_word;
+using vt_fuzz::put_word;
 
 bool acceptable(const uint8_t* b) {
-    return blob_get_word(b, 0) == kBlobSize && blob_get_word(b, kBlobSize - 8) == kCode &&
-           blob_folded_sum(b, kBlobSize - 4) == blob_get_word(b, kBlobSize - 4);
+    return get_word(b, 0) == kBlobSize && get_word(b, kBlobSize - 8) == kCode &&
+           folded_sum(b, kBlobSize - 4) == get_word(b, kBlobSize - 4);
 }
 
 void check_image(ColorRegisters const& out) {
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t repair = r.byte();
     uint8_t blob[kBlobSize];
     r.bytes(blob, sizeof blob);
-    if (repair & 1) blob_put_word(blob, 0, kBlobSize);
-    if (repair & 2) blob_put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31412600u : kCode);
-    if (repair & 8) blob_put_word(blob, kBlobSize - 4, blob_folded_sum(blob, kBlobSize - 4));
+    if (repair & 1) put_word(blob, 0, kBlobSize);
+    if (repair & 2) put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31412600u : kCode);
+    if (repair & 8) put_word(blob, kBlobSize - 4, folded_sum(blob, kBlobSize - 4));
 
     AmbreliteShield f;
     const AmbreliteInitParam p{0, (repair & 16) ? 1 : 0};

@@ -10,27 +10,15 @@
 
 namespace {
 
-constexpr size_t kBlobSize = 1612;
-
-using vt_fuzz::blob_folded_sum;
-using vt_fuzz::blob_get_word;
-using vt_fuzz::blob_put_word;
-
-bool acceptable(const uint8_t* b) {
-    return blob_get_word(b, 0) == kBlobSize && (blob_get_word(b, kBlobSize - 8) | 0x1000u) == 0x31411100u &&
-           blob_folded_sum(b, kBlobSize - 4) == blob_get_word(b, kBlobSize - 4);
-}
+// Both codes pass the check; bit 2 of the repair byte picks one.
+constexpr vt_fuzz::BlobForm kForm = {1612, 0x31410100u, 0x31411100u};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt_fuzz::Reader r(data, size);
-    const uint8_t repair = r.byte();
-    static uint8_t blob[kBlobSize];
-    r.bytes(blob, sizeof blob);
-    if (repair & 1) blob_put_word(blob, 0, kBlobSize);
-    if (repair & 2) blob_put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31410100u : 0x31411100u);
-    if (repair & 8) blob_put_word(blob, kBlobSize - 4, blob_folded_sum(blob, kBlobSize - 4));
+    static uint8_t blob[1612];
+    const uint8_t repair = vt_fuzz::read_blob(r, blob, kForm);
     const int selection = r.value<int32_t>();
 
     static vt_test::DreDisplay d;
@@ -39,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DREVPReg before;
     std::memcpy(&before, d.reg, sizeof before);
     d.e->onLoadXML(blob);
-    if (!acceptable(blob)) {
+    if (!vt_fuzz::blob_acceptable(blob, kForm)) {
         if (std::memcmp(&before, d.reg, sizeof before) != 0)
             vt_fuzz::fail("a rejected blob changed the registers", repair);
     } else if (std::memcmp(blob + 4, d.reg, sizeof before) != 0) {

@@ -12,25 +12,14 @@ namespace {
 
 constexpr size_t kBlobSize = 400;
 
-using vt_fuzz::blob_folded_sum;
-using vt_fuzz::blob_get_word;
-using vt_fuzz::blob_put_word;
-
-bool acceptable(const uint8_t* b) {
-    return blob_get_word(b, 0) == kBlobSize && (blob_get_word(b, kBlobSize - 8) | 0x1000u) == 0x31411000u &&
-           blob_folded_sum(b, kBlobSize - 4) == blob_get_word(b, kBlobSize - 4);
-}
+constexpr vt_fuzz::BlobForm kForm = {kBlobSize, 0x31410000u, 0x31411000u};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt_fuzz::Reader r(data, size);
-    const uint8_t repair = r.byte();
     uint8_t blob[kBlobSize];
-    r.bytes(blob, sizeof blob);
-    if (repair & 1) blob_put_word(blob, 0, kBlobSize);
-    if (repair & 2) blob_put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31410000u : 0x31411000u);
-    if (repair & 8) blob_put_word(blob, kBlobSize - 4, blob_folded_sum(blob, kBlobSize - 4));
+    const uint8_t repair = vt_fuzz::read_blob(r, blob, kForm);
 
     auto fw = vt_fuzz::hdr10_object(0);
     std::memset(&fw->iHDRRegEntry_xml, 0xA5, sizeof fw->iHDRRegEntry_xml);
@@ -38,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&before, &fw->iHDRRegEntry_xml, sizeof before);
     fw->onLoadXML(blob);
 
-    if (!acceptable(blob)) {
+    if (!vt_fuzz::blob_acceptable(blob, kForm)) {
         if (std::memcmp(&before, &fw->iHDRRegEntry_xml, sizeof before) != 0)
             vt_fuzz::fail("a rejected blob changed the tuning", repair);
         return 0;
