@@ -16,6 +16,8 @@ void play_resizer_stream();
 void play_clearzoom_grain_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
+// An SDR stream converted to HDR, frame by frame (sdr2hdr_stream.cpp).
+void play_sdr2hdr_stream();
 
 namespace {
 
@@ -45,5 +47,6 @@ int main() {
     play_resizer_stream();
     play_clearzoom_grain_stream();
     play_color_stream();
+    play_sdr2hdr_stream();
     return 0;
 }
