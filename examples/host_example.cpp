@@ -10,6 +10,10 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// A split-frame display stream with scene selection (dre_display_stream.cpp).
+void play_dre_display_stream();
+// A dynamic contrast stream, frame by frame (dc_stream.cpp).
+void play_dc_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
 // A clear-zoom frame and a camera grain frame (clearzoom_grain_stream.cpp).
@@ -44,6 +48,8 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_dre_display_stream();
+    play_dc_stream();
     play_resizer_stream();
     play_clearzoom_grain_stream();
     play_color_stream();
