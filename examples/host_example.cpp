@@ -10,6 +10,8 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// An HDR10+ stream, frame by frame (hdr10plus_stream.cpp).
+void play_hdr10plus_stream();
 // A split-frame display stream with scene selection (dre_display_stream.cpp).
 void play_dre_display_stream();
 // A dynamic contrast stream, frame by frame (dc_stream.cpp).
@@ -50,6 +52,7 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_hdr10plus_stream();
     play_dre_display_stream();
     play_dc_stream();
     play_resizer_stream();
