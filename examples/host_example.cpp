@@ -22,6 +22,8 @@ void play_resizer_stream();
 void play_clearzoom_grain_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
+// An SDR stream converted to HDR, frame by frame (sdr2hdr_stream.cpp).
+void play_sdr2hdr_stream();
 // A sharpness stream with rising ISO and a set switch (sharpness_stream.cpp).
 void play_sharpness_stream();
 
@@ -56,6 +58,7 @@ int main() {
     play_resizer_stream();
     play_clearzoom_grain_stream();
     play_color_stream();
+    play_sdr2hdr_stream();
     play_sharpness_stream();
     return 0;
 }
