@@ -14,19 +14,9 @@ namespace {
 constexpr size_t kBlobSize = 408;
 constexpr uint32_t kCode = 0x31412610u;
 
-void put_word(uint8_t* b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t get_word(const uint8_t* b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-uint32_t folded_sum(const uint8_t* b, size_t n) {
-    uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += b[i];
-    return (s >> 16) + (s & 0xFFFF);
-}
+using vt_fuzz::folded_sum;
+using vt_fuzz::get_word;
+using vt_fuzz::put_word;
 
 bool acceptable(const uint8_t* b) {
     return get_word(b, 0) == kBlobSize && get_word(b, kBlobSize - 8) == kCode &&

@@ -151,7 +151,7 @@ void sample_gains(ToneCurve const& c, uint32_t gcl, int32_t (&gains)[kSamples]) 
         q = q * 131071.0f;
         q = q * 4096.0f;
         q = q / limit;
-        gains[i] = vt::sat_cast<int32_t>(q);
+        gains[i] = vt::sat_cast_i32(q);
     }
 }
 

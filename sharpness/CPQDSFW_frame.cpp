@@ -27,7 +27,7 @@ int length_ratio(uint32_t num, uint32_t den) { return den == 0 ? 0 : static_cast
 int64_t ratio_boost(int64_t ratio, int32_t threshold, int32_t slope) {
     const int64_t d = ratio - (int64_t{threshold} + 1024);
     if (d <= 0) return 0;
-    const int64_t b = slope * d / 16;
+    const int64_t b = vt::shp::mul_sat(slope, d) / 16;
     return b < -1024 ? -1024 : (b > 4096 ? 4096 : b);
 }
 
@@ -162,7 +162,7 @@ void CPQDSFW::UltraResolution(DSInput const* input, DSOutput* output) {
         }
         const int t0 = t.iUltraRes_ratio_thr0, t1 = t.iUltraRes_ratio_thr1, t2 = t.iUltraRes_ratio_thr2;
         auto blend = [&](uint32_t& reg, int32_t c0, int32_t c1) {
-            reg = static_cast<uint32_t>(UltraResGetReg(r, static_cast<int>(reg), t0, t1, t2, c0, c1, 0, 255));
+            reg = static_cast<uint32_t>(vt::shp::ratio_blend2(r, static_cast<int>(reg), t0, t1, t2, c0, c1, 0, 255));
         };
         blend(o.tdshp_gain_mid, t.iUltraRes_gain_mid_clip0, t.iUltraRes_gain_mid_clip1);
         blend(o.tdshp_gain_high, t.iUltraRes_gain_high_clip0, t.iUltraRes_gain_high_clip1);
@@ -196,7 +196,7 @@ void CPQDSFW::ISOAdaptive(DSInput const* input, DSOutput* output) {
 
     const int t0 = t.iISO_thr0, t1 = t.iISO_thr1, t2 = t.iISO_thr2, t3 = t.iISO_thr3;
     auto adapt = [&](uint32_t value, int32_t c2, int32_t c1, int32_t c0) {
-        return IsoAdpGetReg(iso, static_cast<int>(value), t0, t1, t2, t3, c0, c1, c2, 0, 255);
+        return vt::shp::iso_blend3(iso, static_cast<int>(value), t0, t1, t2, t3, c0, c1, c2, 0, 255);
     };
 #define VT_DS_ADAPT(v, g) adapt(v, t.g##_clip2, t.g##_clip1, t.g##_clip0)
     const int zero = VT_DS_ADAPT(o.tdshp_coring_zero, iCorZero);

@@ -3,10 +3,9 @@
 #include "sharpness/ds_blend.h"
 #include "sharpness/ds_internal.h"
 
-using vt::shp::blend8;
-using vt::shp::clamp_reg;
+using vt::shp::add_sat;
+using vt::shp::mul_sat;
 using vt::shp::sat32;
-using vt::shp::segment_weight;
 
 namespace {
 
@@ -23,7 +22,7 @@ int CPQDSFW::IsoAdpAlphaBlending(int a, int b, int w, int bits) { return vt::shp
 int CPQDSFW::AlphaBlend(int a, int b, int w, int n) {
     if (w == 0) return b;
     if (w == n) return a;
-    return sat32(div0(int64_t{w} * a + (int64_t{n} - w) * b, n));
+    return sat32(div0(add_sat(int64_t{w} * a, mul_sat(int64_t{n} - w, b)), n));
 }
 
 int CPQDSFW::min2(int a, int b) { return a < b ? a : b; }
@@ -36,29 +35,24 @@ int CPQDSFW::UltraResGetReg(int r, int value, int t0, int t1, int t2, int c0, in
 
 int CPQDSFW::IsoAdpGetReg(int iso, int value, int t0, int t1, int t2, int t3, int c0, int c1, int c2, int lo,
                           int hi) {
-    const int32_t p1 = clamp_reg(int64_t{value} + c0, lo, hi);
-    const int32_t p2 = clamp_reg(int64_t{value} + c0 + c1, lo, hi);
-    const int32_t p3 = clamp_reg(int64_t{value} + c0 + c1 + c2, lo, hi);
-    if (iso <= t0) return value;
-    if (iso <= t1) return blend8(p1, value, segment_weight(iso, t0, t1));
-    if (iso <= t2) return blend8(p2, p1, segment_weight(iso, t1, t2));
-    if (iso <= t3) return blend8(p3, p2, segment_weight(iso, t2, t3));
-    return p3;
+    return vt::shp::iso_blend3(iso, value, t0, t1, t2, t3, c0, c1, c2, lo, hi);
 }
 
 int CPQDSFW::IsoAdpGetCorGain(int gain, int softOld, int zero, int thr, int coringValue, int corGain) {
     if (thr <= zero) return 0;
-    int64_t t = (int64_t{thr} - coringValue) * gain / (int64_t{thr} - zero);
+    // Beyond 32 bits the target is limited there: the blend below then
+    // cannot overflow either.
+    int64_t t = sat32((int64_t{thr} - coringValue) * gain / (int64_t{thr} - zero));
     if (t > 255) t = 255;
     const int64_t g = corGain < 16 ? corGain : 16;
     if (g == 0) return softOld;
-    if (corGain >= 16) return sat32(t);
+    if (corGain >= 16) return static_cast<int32_t>(t);
     return sat32(((16 - g) * softOld + g * t) / 16);
 }
 
 int CPQDSFW::IsoAdpGetCorValue(int zero, int thr, int gain, int soft) {
     if (thr < zero) return zero;
-    const int64_t k = 16 - (gain != 0 ? int64_t{soft} * 16 / gain : 0);
+    const int64_t k = sat32(16 - (gain != 0 ? int64_t{soft} * 16 / gain : 0));
     const int64_t v = zero + asr4(k * (int64_t{thr} - zero) + 8);
     return v < 0 ? 0 : sat32(v);
 }

@@ -291,6 +291,24 @@ TEST(SharpnessFrame, WideTuningWordsDoNotOverflow) {
         EXPECT_LE(w, 255u);
 }
 
+TEST(SharpnessFrame, ExtremeArgumentsSaturate) {
+    // Under the sanitizers these would report any overflow; the results
+    // follow the limits.
+    CPQDSFW fw;
+    constexpr int kMax = INT32_MAX, kMin = INT32_MIN;
+    EXPECT_EQ(fw.IsoAdpGetCorValue(0, kMax, 1, kMin), kMax);
+    EXPECT_EQ(fw.IsoAdpGetCorValue(0, kMax, 1, kMax), 0);
+    EXPECT_EQ(fw.IsoAdpGetCorGain(kMin, 0, kMin, kMax, kMin, 8), kMin / 2);
+    EXPECT_EQ(fw.IsoAdpGetCorGain(kMax, 0, 0, kMax, kMin, 8), 127);
+    EXPECT_EQ(fw.AlphaBlend(kMax, kMin, kMin, kMax), kMin);
+    EXPECT_EQ(fw.IsoAdpAlphaBlending(kMax, kMax, kMin, 31), kMax);
+    EXPECT_EQ(fw.UltraResGetReg(kMax, 0, kMin, 0, kMax, kMax, kMax, 0, 255), 255);
+    EXPECT_EQ(fw.IsoAdpGetReg(kMax, kMax, kMin, kMin, kMin, kMin, kMax, kMax, kMax, 0, 255), 255);
+    // A step outside 1..n has no meaning; it only must not overflow.
+    (void)fw.ModeInterpolation(0xFFFFFFFFu, 0xFFFFFFFFu, kMin, kMax);
+    EXPECT_EQ(fw.ModeInterpolation(0xFFFFFFFFu, 0xFFFFFFFFu, kMax, kMax), 0xFFFFFFFFu);
+}
+
 // Random streams: every register the frame computes stays in 0..255, and a
 // second object fed the same frames gives the same output bit for bit.
 TEST(SharpnessFrame, RandomStreams) {
