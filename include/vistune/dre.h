@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "vistune/export.h"
 #include "vistune/sdr2hdr.h"  // ImgLumParam of the scene-selector input
@@ -538,6 +539,14 @@ public:
 
 // One registered debug-window property: its name after the common prefix,
 // the int it sets and the bounds the value is clamped to.
+// Dual-pipe merge weights: per block row, the pixel counts with which the
+// left and the right pipe contributed to the block the cut passes through.
+struct DualInfoMDP {
+    int32_t leftWeight[16];
+    int32_t rightWeight[16];
+};
+static_assert(sizeof(DualInfoMDP) == 32 * 4, "DualInfoMDP is 32 words");
+
 struct DebugPropertyField {
     char const* name;
     int* target;
@@ -557,12 +566,43 @@ public:
     void DRETileHWRegCal(DREVPInitParam const& param);
 
     // --- Set-up and tuning ---
+    // Grid, hardware registers, register defaults and every piece of
+    // frame-to-frame state; the four log levels start at 100.
+    void onInitCommon(DREVPInitParam const& param, int width, int height);
+    void onInitPlatform();    // the 36 tuning entries from "iDRERegEntry"
+    void initDRERegEntry();   // built-in entries 0, 5 and 10
+    // Per-stream reset and colour standard; identity curves into out.
+    void onInitPart(DREVPInitParam const& param, DREVPTopOutput* out);
+    void onLoadXML(unsigned char* blob);  // 1612-byte tuning blob
+    void onLoadTable(int selection);      // entry 0-35 (else 0); 0-9 are HDR
+    void calBlkSpaFltParam();             // spatial kernel of BlkSpaFltType
 
     // --- Hand-over and dual pipe ---
+    void setShareMemory(DREsharedata* p);   // take a record in: a session switch
+    void getShareMemory(DREsharedata* p);   // hand the engine's record out
+    void initShareMemory(DREsharedata* p);  // reset the record, then hand it out
+    void getGlobalVHist(int* buf, int size);  // 17 ints of the global histogram
+    // Merges two pipes' statistics into out (bins, sums and counts only);
+    // cut is the last frame column of the left pipe.
+    void DualPipeVPBlockStatistics(DREVPTopInput& left, DREVPTopInput& right,
+                                   DREVPTopInput& out, DREVPInitParam& param,
+                                   DualInfoMDP const& info, int, int, int cut);
 
     // --- Scene selectors ---
+    // sel: the previous selection in (-1 for none), the new one out.
+    void PQ_selector(PQSelectorInput in, int& sel);
+    // prob: portrait, sky, green, food, architecture; sn gets FrameAPL and
+    // the block core's spike weight MaxBinSum.
+    void AIPQ_selector(float const* prob, float (&sn)[5], int fbWidth, int fbHeight,
+                       int srcWidth, int srcHeight, int QPSum, int& sel);
+    void setWhoSelector(bool custom);
 
     // --- Debug window ---
+    void InitialDebugProperty();  // registers roi_x, roi_y, roi_w, roi_h
+    // 1 and *value set when the property holds a decimal number, else 0.
+    int ReadDebugProperty(std::string name, int* value);
+    void UpdateDebugProperty();   // re-reads the window while "update" is 1
+    void UpdateRoIRange(DREVPTopInput const& in);
 
     // --- Per-block curves ---
     void DREGainIdxCal(DREVPTopInput const& in);
@@ -712,6 +752,15 @@ public:
                         int& alphaShift);
     void DREFrameHWRegCal(DREInitParam const& param);
     void DRETileHWRegCal(DREInitParam const& param);
+
+    // --- Set-up ---
+    void calBlkSpaFltParam();  // spatial kernel: type 0 3x3, 1 5x5, any other 7x7
+
+    // --- Dual pipe ---
+    // Merges two pipes' statistics into out; cut is the first frame column
+    // of the right pipe, the weights one per block row.
+    void DualPipeBlockStatistics(DRETopInput left, DRETopInput right, int const* leftWeight,
+                                 int const* rightWeight, int cut, DRETopInput& out);
 
     // --- Per-block curves ---
     void DREGainIdxCal(DRETopInput const& in);
