@@ -131,7 +131,7 @@ inline uint8_t offset_line(uint32_t th_l, uint32_t th_h, uint32_t o_l, uint32_t 
         v = omin;
     } else {
         const int64_t r = hi - lo;
-        v = (r * omax + (x - lo) * (omin - omax) + r / 2) / r;
+        v = qdiv(r * omax + (x - lo) * (omin - omax) + r / 2, r);
     }
     return static_cast<uint8_t>(v);
 }
@@ -371,7 +371,7 @@ int compact_weight(Core& c, const uint16_t* w) {
     } else if (p > hi) {
         bf = bmin;
     } else {
-        bf = bmin + vt::div0((bmax - bmin) * (hi - p), hi - lo);
+        bf = hi == lo ? bmin : bmin + qdiv((bmax - bmin) * (hi - p), hi - lo);
     }
     const int64_t limit = kDisplay<Core> ? r.dre_dync_compact_wgt_max : 256;
     return sat32(std::min<int64_t>((bf * aw) >> 8, limit));
@@ -490,8 +490,8 @@ void apl_comp_curve(Core& c, const uint16_t* in, uint16_t* out) {
     const int64_t m = curve_map(c, c.u4APL, in, mraw);
     const int64_t hi_ratio = r32(c.pDREReg->APLCompRatioHigh), lo_ratio = r32(c.pDREReg->APLCompRatioLow);
     const int64_t t = m >= a ? m - ((hi_ratio * (m - a) + 128) >> 8) : m + ((lo_ratio * (a - m) + 128) >> 8);
-    const int64_t g_low = m == 0 ? 256 : ((t << 8) + (m + 1) / 2) / m;
-    const int64_t g_high = mraw > 255 ? 256 : (65536 - (t << 8) + (257 - m) / 2) / (256 - m);
+    const int64_t g_low = m == 0 ? 256 : qdiv((t << 8) + (m + 1) / 2, m);
+    const int64_t g_high = mraw > 255 ? 256 : qdiv(65536 - (t << 8) + (257 - m) / 2, 256 - m);
     uint16_t tmp[17];
     begin_curve(in, tmp);
     const Span sp = curve_span(c);

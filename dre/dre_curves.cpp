@@ -446,6 +446,10 @@ void log_tables(E& e, const In& in, const Tables& t, Grid g, int flat_blocks) {
 template <class E, class In>
 void curve_calculation(E& e, const In& in) {
     Tables t{};  // about 20 KB, rebuilt every call
+    // The core reads the engine's live registers and the block indices the
+    // engine writes into its work area.
+    e.pDRECore->pDREReg = e.pDREReg;
+    e.pDRECore->pWorkData = e.pWorkData;
     Grid g;
     if constexpr (Engine<E>::kDisplay)
         g = engine_grid(e);

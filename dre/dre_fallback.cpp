@@ -48,7 +48,7 @@ bool flickers(const CDREVPTopFW& e, const DREVPTopInput& in, int y, int x, Flick
     int64_t zd = 0, fd = 0, azd = 0, afd = 0;
     const int o = e.flickerRingIdx;
     for (int k = 1; k < 16; ++k) {
-        const int s = (o + k) % 16, q = (s + 15) % 16;
+        const int s = (o + k) & 15, q = (s + 15) & 15;
         const int64_t dz = static_cast<int64_t>(e.flickerZoneRing[s][y][x]) - e.flickerZoneRing[q][y][x];
         const int64_t df = static_cast<int64_t>(e.flickerFlatRing[s][y][x]) - e.flickerFlatRing[q][y][x];
         zd += dz;

@@ -22,18 +22,27 @@ struct Step {
 // One filter step at f fraction bits. d, the product and the new float
 // value are formed in 64 bits; `limit` keeps the step from passing the
 // target, `force` puts values within the force range on the target.
+template <int F>
+Step filter_step_f(int64_t tgt, int64_t pre, int64_t c, bool force_ok, int64_t force_range, bool limit) {
+    constexpr int64_t half = F > 0 ? int64_t{1} << (F - 1) : 0;
+    const int64_t t = tgt * (int64_t{1} << F), d = t - pre;
+    if (force_ok && (d < 0 ? -d : d) <= force_range) return {sat32(t), sat32(tgt)};
+    const int64_t p = d * c;
+    int64_t r = p < 0 ? pre + div_pow2<F>(p - half) : pre + div_pow2<F>(p + half);
+    if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
+    return {sat32(r), sat32(div_pow2<F>(r + half))};
+}
+
+// The stages use 7 fraction bits; other counts (0..30) take the general path.
 Step filter_step(int64_t tgt, int64_t pre, int f, int64_t c, bool force_ok, int64_t force_range, bool limit) {
+    if (f == kFrac) return filter_step_f<kFrac>(tgt, pre, c, force_ok, force_range, limit);
     f = vt::clamp(f, 0, 30);
     const int64_t one = int64_t{1} << f, half = f > 0 ? one >> 1 : 0;
     const int64_t t = tgt * one, d = t - pre;
     if (force_ok && (d < 0 ? -d : d) <= force_range) return {sat32(t), sat32(tgt)};
     const int64_t p = d * c;
-    int64_t r;
-    if (limit) {
-        r = p < 0 ? std::max(pre + (p - half) / one, t) : std::min(pre + (p + half) / one, t);
-    } else {
-        r = p < 0 ? pre + (p - half) / one : pre + (p + half) / one;
-    }
+    int64_t r = p < 0 ? pre + (p - half) / one : pre + (p + half) / one;
+    if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
     return {sat32(r), sat32((r + half) / one)};
 }
 
@@ -45,7 +54,9 @@ int dyn_coef(E& e, const int* hist, const int* pre, const int* tgt, int f) {
     const int64_t one = int64_t{1} << f, half = f > 0 ? one >> 1 : 0;
     int64_t s = 0;
     for (int i = 0; i < 17; ++i) {
-        const int64_t level = 16 * i, prev = (pre[i] + half) / one, t = tgt[i], w = hist[i];
+        const int64_t q = pre[i] + half;
+        const int64_t prev = f == kFrac ? div_pow2<kFrac>(q) : q / one;
+        const int64_t level = 16 * i, t = tgt[i], w = hist[i];
         if (level < prev && t < prev) s += w * (prev - t);
         if (level > prev && t > prev) s += w * (t - prev);
     }

@@ -25,31 +25,57 @@ void clamp_curves(int (&dst)[8][16][17], const int (&src)[8][16][17], int rows, 
 }
 
 // Weighted mean of each point over the in-grid kernel cells, rounded; a
-// block whose in-grid weights sum to 0 keeps its value.
+// block whose in-grid weights sum to 0 keeps its value. With the prepared
+// kernels (small weights) and 8-bit curves the sums fit 32 bits and the
+// quotient is an exact multiply by the rounded-up reciprocal; anything
+// else takes the plain 64-bit path.
+template <class Acc, class E>
+void filter_grid(const E& e, const int (&c)[8][16][17], int (&f)[8][16][17], int rows, int cols, int kh, int kw) {
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            Acc sum[17] = {};
+            int64_t wsum = 0;
+            const int y0 = std::max(0, e.BlkSpaFltRowRadius - y), y1 = std::min(kh, rows - y + e.BlkSpaFltRowRadius);
+            const int x0 = std::max(0, e.BlkSpaFltColRadius - x), x1 = std::min(kw, cols - x + e.BlkSpaFltColRadius);
+            for (int ky = y0; ky < y1; ++ky)
+                for (int kx = x0; kx < x1; ++kx) {
+                    const int w = e.BlkSpaFltKernel[ky][kx];
+                    if (w == 0) continue;
+                    wsum += w;
+                    const int* __restrict n = c[y + ky - e.BlkSpaFltRowRadius][x + kx - e.BlkSpaFltColRadius];
+                    for (int i = 0; i < 17; ++i) sum[i] += static_cast<Acc>(w) * n[i];
+                }
+            int* out = f[y][x];
+            if (wsum == 0) {
+                std::memcpy(out, c[y][x], sizeof f[y][x]);
+            } else if (sizeof(Acc) == 4) {
+                // At most 49 cells of weight <= 64 over values 0..255: exact.
+                const uint64_t m = (0xFFFFFFFFull + static_cast<uint64_t>(wsum)) / static_cast<uint64_t>(wsum);
+                const uint32_t round = static_cast<uint32_t>((wsum + 1) >> 1);
+                for (int i = 0; i < 17; ++i)
+                    out[i] = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(sum[i]) + round) * m) >> 32);
+            } else {
+                for (int i = 0; i < 17; ++i)
+                    out[i] = static_cast<int>(vt::clamp<int64_t>((sum[i] + ((wsum + 1) >> 1)) / wsum, 0, 255));
+            }
+        }
+}
+
 template <class E>
 void spatial_filter(const E& e, int (&c)[8][16][17], int rows, int cols) {
     if (e.pDREReg->BlkSpaFltEn != 1) return;
     const int kh = vt::clamp(e.BlkSpaFltHeight, 0, 7), kw = vt::clamp(e.BlkSpaFltWidth, 0, 7);
-    int filtered[8][16][17];
+    bool small = true;
+    for (int ky = 0; ky < kh; ++ky)
+        for (int kx = 0; kx < kw; ++kx) small = small && e.BlkSpaFltKernel[ky][kx] >= 0 && e.BlkSpaFltKernel[ky][kx] <= 64;
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            int64_t sum[17] = {};
-            int64_t wsum = 0;
-            for (int ky = 0; ky < kh; ++ky) {
-                const int ny = y + ky - e.BlkSpaFltRowRadius;
-                if (ny < 0 || ny >= rows) continue;
-                for (int kx = 0; kx < kw; ++kx) {
-                    const int nx = x + kx - e.BlkSpaFltColRadius;
-                    const int64_t w = e.BlkSpaFltKernel[ky][kx];
-                    if (nx < 0 || nx >= cols || w == 0) continue;
-                    wsum += w;
-                    for (int i = 0; i < 17; ++i) sum[i] += w * c[ny][nx][i];
-                }
-            }
-            for (int i = 0; i < 17; ++i)
-                filtered[y][x][i] = wsum == 0 ? c[y][x][i]
-                                              : static_cast<int>(vt::clamp<int64_t>((sum[i] + ((wsum + 1) >> 1)) / wsum, 0, 255));
-        }
+        for (int x = 0; x < cols; ++x)
+            for (int i = 0; i < 17; ++i) small = small && c[y][x][i] >= 0 && c[y][x][i] <= 255;
+    int filtered[8][16][17];
+    if (small)
+        filter_grid<int32_t>(e, c, filtered, rows, cols, kh, kw);
+    else
+        filter_grid<int64_t>(e, c, filtered, rows, cols, kh, kw);
     for (int y = 0; y < rows; ++y) std::memcpy(c[y], filtered[y], static_cast<size_t>(cols) * sizeof c[y][0]);
 }
 

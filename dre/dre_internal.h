@@ -35,6 +35,20 @@ constexpr int32_t sat32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
+// Signed quotient truncated toward zero; 32-bit division when both
+// operands fit, which is several times cheaper than a 64-bit one.
+inline int64_t qdiv(int64_t a, int64_t b) {
+    if (static_cast<uint64_t>(a) <= UINT32_MAX && b > 0 && b <= UINT32_MAX)
+        return static_cast<uint32_t>(a) / static_cast<uint32_t>(b);
+    return a / b;
+}
+
+// a / 2^f truncated toward zero (f fixed at compile time: shifts only).
+template <int F>
+constexpr int64_t div_pow2(int64_t a) {
+    return a >= 0 ? a >> F : -((-a) >> F);
+}
+
 // Display categories: a category prints while its level is below 4.
 inline bool level_on(const CDREVPTopFW& e, int category) {
     return e.log_state_list[category] < 4;
@@ -45,6 +59,17 @@ inline bool level_on(const CDREVPTopFW& e, int category) {
 template <size_t N>
 inline void line_clear(char (&line)[N]) {
     line[0] = '\0';
+}
+
+template <size_t N>
+__attribute__((format(printf, 2, 3))) inline void line_append(char (&line)[N], const char* fmt,
+                                                                ...) {
+    const size_t used = std::strlen(line);
+    if (used + 1 >= N) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line + used, N - used, fmt, ap);
+    va_end(ap);
 }
 
 // --- Geometry, one implementation for both hardware blocks ---------------

@@ -10,6 +10,8 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// A displayed stream through the dynamic range engine (dre_stream.cpp).
+void play_dre_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
@@ -40,6 +42,7 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_dre_stream();
     play_resizer_stream();
     play_color_stream();
     return 0;
