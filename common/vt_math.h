@@ -67,6 +67,14 @@ template <typename I, typename F>
 inline I sat_cast(F v) {
     static_assert(std::is_integral<I>::value && std::is_floating_point<F>::value, "float to int");
     if (std::isnan(v)) return 0;
+    if constexpr (sizeof(I) <= 4 && !std::is_same<F, long double>::value) {
+        // The limits of 32-bit types are exact in double, and float and
+        // double values convert to it exactly: the fast form of the compare.
+        const double x = static_cast<double>(v);
+        if (x <= static_cast<double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+        if (x >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+        return static_cast<I>(v);
+    }
     // Compare in long double: the limits of 64-bit types are exact there on
     // the targets we build for, and (lo - 1, hi + 1) bounds the truncation.
     const long double x = static_cast<long double>(v);

@@ -10,6 +10,19 @@
 
 namespace color_host {
 
+// Every adjustment neutral (128; thresholds 30 and 60), identity matrix of
+// the given 1.0.
+inline ColorRegisters neutral_image(uint32_t one = 1024) {
+    ColorRegisters r;
+    uint32_t* w = reinterpret_cast<uint32_t*>(&r);
+    for (int i = 0; i < 148; ++i) w[i] = 128;
+    for (int i = 0; i < 3; ++i) r.sat_a[3][i] = r.sat_d[3][i] = 30, r.sat_a[4][i] = r.sat_d[4][i] = 60;
+    for (int i = 0; i < 8; ++i) r.sat_b[3][i] = 30, r.sat_b[4][i] = 60;
+    for (int i = 0; i < 6; ++i) r.sat_c[3][i] = 30, r.sat_c[4][i] = 60;
+    for (int i = 0; i < 9; ++i) r.ccorr[i] = i % 4 == 0 ? one : 0u;
+    return r;
+}
+
 // A picture-quality tuning of the wheel: every word moved a little from
 // neutral (128; thresholds 30 and 60), identity matrix in the given format.
 inline ColorRegisters engine_image(int is13 = 0, uint32_t seed = 1) {

@@ -14,8 +14,12 @@ void play_hdr_vivid_stream();
 void play_dre_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
+// A clear-zoom frame and a camera grain frame (clearzoom_grain_stream.cpp).
+void play_clearzoom_grain_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
+// A sharpness stream with rising ISO and a set switch (sharpness_stream.cpp).
+void play_sharpness_stream();
 
 namespace {
 
@@ -44,6 +48,8 @@ int main() {
     play_hdr_vivid_stream();
     play_dre_stream();
     play_resizer_stream();
+    play_clearzoom_grain_stream();
     play_color_stream();
+    play_sharpness_stream();
     return 0;
 }

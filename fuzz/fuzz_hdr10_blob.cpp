@@ -12,35 +12,14 @@ namespace {
 
 constexpr size_t kBlobSize = 400;
 
-void put_word(uint8_t* b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t get_word(const uint8_t* b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-uint32_t folded_sum(const uint8_t* b, size_t n) {
-    uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += b[i];
-    return (s >> 16) + (s & 0xFFFF);
-}
-
-bool acceptable(const uint8_t* b) {
-    return get_word(b, 0) == kBlobSize && (get_word(b, kBlobSize - 8) | 0x1000u) == 0x31411000u &&
-           folded_sum(b, kBlobSize - 4) == get_word(b, kBlobSize - 4);
-}
+constexpr vt_fuzz::BlobForm kForm = {kBlobSize, 0x31410000u, 0x31411000u};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt_fuzz::Reader r(data, size);
-    const uint8_t repair = r.byte();
     uint8_t blob[kBlobSize];
-    r.bytes(blob, sizeof blob);
-    if (repair & 1) put_word(blob, 0, kBlobSize);
-    if (repair & 2) put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31410000u : 0x31411000u);
-    if (repair & 8) put_word(blob, kBlobSize - 4, folded_sum(blob, kBlobSize - 4));
+    const uint8_t repair = vt_fuzz::read_blob(r, blob, kForm);
 
     auto fw = vt_fuzz::hdr10_object(0);
     std::memset(&fw->iHDRRegEntry_xml, 0xA5, sizeof fw->iHDRRegEntry_xml);
@@ -48,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&before, &fw->iHDRRegEntry_xml, sizeof before);
     fw->onLoadXML(blob);
 
-    if (!acceptable(blob)) {
+    if (!vt_fuzz::blob_acceptable(blob, kForm)) {
         if (std::memcmp(&before, &fw->iHDRRegEntry_xml, sizeof before) != 0)
             vt_fuzz::fail("a rejected blob changed the tuning", repair);
         return 0;

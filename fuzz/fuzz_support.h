@@ -65,6 +65,47 @@ private:
     size_t pos_ = 0;
 };
 
+// Tuning-blob words: little-endian access and the folded byte sum of the
+// blob form (s = sum of bytes, (s >> 16) + (s & 0xFFFF)).
+inline void put_word(uint8_t* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+inline uint32_t get_word(const uint8_t* b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+inline uint32_t folded_sum(const uint8_t* b, size_t n) {
+    uint32_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += b[i];
+    return (s >> 16) + (s & 0xFFFF);
+}
+
+// A blob form: total size and the two check codes accepted.
+struct BlobForm {
+    size_t size;
+    uint32_t code_a, code_b;
+};
+
+inline bool blob_acceptable(const uint8_t* b, const BlobForm& f) {
+    const uint32_t code = get_word(b, f.size - 8);
+    return get_word(b, 0) == f.size && (code == f.code_a || code == f.code_b) &&
+           folded_sum(b, f.size - 4) == get_word(b, f.size - 4);
+}
+
+// Reads a repair byte and f.size blob bytes; bits 0, 1 and 3 of the byte
+// repair the size word, the check code (bit 2 choosing code_a) and the
+// checksum, so accepted blobs come as often as rejected ones. Returns the
+// repair byte; its upper bits are free for the target.
+inline uint8_t read_blob(Reader& r, uint8_t* blob, const BlobForm& f) {
+    const uint8_t repair = r.byte();
+    r.bytes(blob, f.size);
+    if (repair & 1) put_word(blob, 0, static_cast<uint32_t>(f.size));
+    if (repair & 2) put_word(blob, f.size - 8, (repair & 4) ? f.code_a : f.code_b);
+    if (repair & 8) put_word(blob, f.size - 4, folded_sum(blob, f.size - 4));
+    return repair;
+}
+
 [[noreturn]] inline void fail(const char* what, long long value) {
     std::fprintf(stderr, "fuzz check failed: %s (value %lld)\n", what, value);
     std::abort();

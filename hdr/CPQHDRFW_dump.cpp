@@ -7,6 +7,7 @@
 #include "hdr/hdr10_internal.h"
 #include "platform/vistune_platform.h"
 #include "vistune/common.h"
+#include "hdr/hdr_shared.h"
 #include "vistune/hdr.h"
 
 using namespace vt::hdr10;
@@ -26,27 +27,23 @@ void log_bins(char const* fn, char const* title, unsigned int const* h) {
     __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: \n", fn);
 }
 
-// One "name = 0x%08X" line per word, to standard output and then to the stream.
-void dump_words(FILE* fp, char const* const* names, uint32_t const* words, int count) {
+}  // namespace
+
+namespace vt {
+namespace hdr10 {
+
+void dump_words(FILE* fp, char const* const* names, uint32_t const* words, int count, bool echo) {
     char line[160];
     for (int i = 0; i < count; ++i) {
         int off = 0;
         DumpRegToBuffer(names[i], static_cast<int>(words[i]), line, off, static_cast<int>(sizeof line));
-        std::fputs(line, stdout);
+        if (echo) std::fputs(line, stdout);
         std::fputs(line, fp);
     }
 }
 
-// The words of a host structure, copied out so that floats and bytes dump as raw words.
-template <typename T>
-struct Words {
-    static_assert(sizeof(T) % 4 == 0, "blocks are whole words");
-    static constexpr int kCount = static_cast<int>(sizeof(T) / 4);
-    explicit Words(T const& block) { std::memcpy(w, &block, sizeof w); }
-    uint32_t w[kCount];
-};
-
-}  // namespace
+}  // namespace hdr10
+}  // namespace vt
 
 void CPQHDRFW::onHistogramMerge(unsigned int* left, unsigned int* right, unsigned int* merged) {
     char const* fn = "onHistogramMerge";
@@ -56,10 +53,8 @@ void CPQHDRFW::onHistogramMerge(unsigned int* left, unsigned int* right, unsigne
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NULL histogram\n", fn);
         return;
     }
-    // Sum into a local array first: the merged histogram may be one of the inputs.
-    unsigned int sum[kBins];
-    for (int i = 0; i < kBins; ++i) sum[i] = left[i] + right[i];
-    std::memcpy(merged, sum, sizeof sum);
+    vt::hdr::merge_histograms(left, right, merged);
+    const unsigned int* sum = merged;
 
     if (dbg & kDbgDetail) {
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
@@ -86,13 +81,13 @@ void CPQHDRFW::DumpRegToFile(FILE* fp, DHDRINPUT* input, DHDROUTPUT* output) {
 
     std::fputs("____mdp_section_start____\n", fp);
     const Words<HDRFWReg> reg(*pHDRFWReg);
-    dump_words(fp, HDRInternalReg_Dump_cmparam, reg.w, reg.kCount);
+    dump_words(fp, HDRInternalReg_Dump_cmparam, reg.w, reg.kCount, true);
     Words<DHDRINPUT> in(*input);
     // The one-byte colour-correction flag shows its value, not the padding beside it.
     in.w[offsetof(DHDRINPUT, ccorr_en) / 4] = input->ccorr_en;
-    dump_words(fp, HDRInternalReg_Dump_cmparam + Words<HDRFWReg>::kCount, in.w, in.kCount);
+    dump_words(fp, HDRInternalReg_Dump_cmparam + Words<HDRFWReg>::kCount, in.w, in.kCount, true);
     const Words<DHDROUTPUT> out(*output);
     dump_words(fp, HDRInternalReg_Dump_cmparam + Words<HDRFWReg>::kCount + Words<DHDRINPUT>::kCount, out.w,
-               out.kCount);
+               out.kCount, true);
     std::fputs("____mdp_section_end____", fp);
 }

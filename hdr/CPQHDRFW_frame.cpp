@@ -7,6 +7,7 @@
 
 #include "common/vt_math.h"
 #include "hdr/hdr10_internal.h"
+#include "hdr/hdr_shared.h"
 #include "platform/vistune_platform.h"
 #include "vistune/hdr.h"
 
@@ -133,29 +134,9 @@ void CPQHDRFW::setting_by_SWreg(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMembe
     if (!enter(pHDRFWReg, "setting_by_SWreg", "setting_by_SWreg", input && output && mv && reg)) return;
     if (reg->source_VUI_debug_en == 1) {
         // Re-derive the stream's format from the register block's signal description.
-        set_y2r_format(output, reg->HDR2SDR_STMDInfo);
-        switch (reg->HDR2SDR_STMDInfo.u4TransformCharacter) {
-        case 1:
-            set_transfer(output, mv, {2, 0, 1, 0, 0, 100});
-            break;
-        case kTransferBt2020:
-            set_transfer(output, mv, {2, 1, 0, 0, 0, 100});
-            break;
-        case kTransferPq:
-            set_transfer(output, mv, {0, 1, 0, 1, 1, 4096});
-            break;
-        case kTransferHlg:
-            set_transfer(output, mv, {1, 1, 0, 0, 1, 1200});
-            reg->mode_weight = 0;
-            break;
-        default:
-            set_transfer(output, mv, {-1, 1, 1, 0, 0, -1});
-            reg->sw_eotf_table = 7;
-            if (reg->DebugFlags & kDbgDetail)
-                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",
-                                    "setting_by_SWreg");
-            break;
-        }
+        if (!vt::hdr::set_from_signal_description(output, mv, reg) && (reg->DebugFlags & kDbgDetail))
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",
+                                "setting_by_SWreg");
         if (input->application == 4 || input->application == 5) set_y2r_bt2020(output, input->application);
     }
     output->c00 = reg->c00;
@@ -173,47 +154,7 @@ void CPQHDRFW::setting_by_SWreg(DHDRINPUT* input, DHDROUTPUT* output, HDRFWMembe
 
 void CPQHDRFW::histogram_window_fw(DHDRINPUT* input, DHDROUTPUT* output, HDRFWReg* reg) {
     if (!enter(pHDRFWReg, "histogram_window_fw", "histogram_window_fw", input && output && reg)) return;
-    const uint32_t h = input->cheight;
-    if (input->iHWReg.lbox_det_en != 1 || input->resolution_change != 0) {
-        output->hist_begin_y = 0;
-        output->hist_end_y = h - 1;
-    } else {
-        // The letterbox detector's active picture, unless it is too small
-        // (a centred window of the minimum height) or implausibly short of
-        // the frame (a fixed central band).
-        const int64_t up = static_cast<int32_t>(input->iHWReg.UPpos);
-        const int64_t dn = static_cast<int32_t>(input->iHWReg.DNpos);
-        const int64_t w = reg->min_histogram_window;
-        const int64_t hh = h;
-        const int64_t d = up > dn ? up - dn : dn - up;
-        int64_t begin, end;
-        if (d >= w) {
-            if (d < static_cast<int64_t>(static_cast<double>(h) * 0.7)) {
-                begin = static_cast<int64_t>(static_cast<double>(h) * 0.2);
-                end = static_cast<int64_t>(static_cast<double>(h) * 0.97);
-            } else {
-                begin = up;
-                end = dn;
-            }
-        } else {
-            const int64_t m = (up + dn) / 2;
-            const int64_t half = w / 2;
-            if (m - half < 0) {
-                begin = 0;
-                end = w - 1;
-            } else if (m + half > hh - 1) {
-                begin = hh - w;
-                end = hh - 1;
-            } else {
-                begin = m - half;
-                end = m + half;
-            }
-        }
-        output->hist_begin_y = static_cast<uint32_t>(begin);
-        output->hist_end_y = static_cast<uint32_t>(end);
-    }
-    output->hist_begin_x = input->hist_begin_x;
-    output->hist_end_x = input->hist_end_x;
+    vt::hdr::histogram_window(input, output, reg, false);
 }
 
 void CPQHDRFW::onCalculate(DHDRINPUT* input, DHDROUTPUT* output) {
@@ -284,12 +225,7 @@ void CPQHDRFW::onCalculate(DHDRINPUT* input, DHDROUTPUT* output) {
             mv->hw_src_nits_2 = mv->hw_src_nits_1;
             mv->hw_src_nits_1 = mv->hw_src_nits;
             mv->maxFCLL_1 = mv->maxFCLL;
-            // The queue size comes from tuning and the position from the
-            // host's record: keep both inside the 32 slots.
-            const uint32_t size = vt::clamp<uint32_t>(reg->maxFCLL_Queue_size, 1u, 32u);
-            if (mv->idx >= size) mv->idx = 0;
-            mv->maxFCLL_Queue[mv->idx] = mv->maxFCLL_1;
-            mv->idx = mv->idx + 1 > size - 1 ? 0 : mv->idx + 1;
+            vt::hdr::push_max_fcll(mv, reg);
 
             tone_mapping_fw(input, mv, reg);
             tone_mapping_fw_refine(mv, reg);
@@ -298,7 +234,7 @@ void CPQHDRFW::onCalculate(DHDRINPUT* input, DHDROUTPUT* output) {
             gain_curve_hw_setting(output, mv);
         } else if (transfer == kTransferPq) {
             mv->tgt_nits = mv->panel_nits;
-            scale_template_curve(mv, reg);
+            vt::hdr::scale_template_curve(mv, reg);
             tone_mapping_fw_refine(mv, reg);
             tone_mapping_hw_setting(output, mv);
             std::memcpy(output->GainCurve, pool_curve(reg->static_mode_gain_curve_idx), sizeof output->GainCurve);

@@ -17,7 +17,6 @@ namespace {
 
 // Gamut matrices in packed 17-bit form, row-major, 8192 = 1.0.
 constexpr int kBt709ToBt2020[9] = {5140, 2698, 355, 566, 7533, 93, 134, 721, 7336};
-constexpr int kP3ToBt709[9] = {10035, 129229, 0, 130727, 8537, 0, 130911, 130428, 8997};
 constexpr int kBt2020ToBt709[9] = {13603, 126258, 130475, 130052, 9281,
                                    131004, 130923, 130248, 9165};
 constexpr int kBt2020ClToBt709[9] = {15466, 123971, 130894, 126460, 13689,
@@ -76,22 +75,6 @@ void record_from_mv(HDRFWFeedbackMemberVariable* rec, HDRFWMemberVariable const*
 
 void mv_from_record(HDRFWMemberVariable* mv, HDRFWFeedbackMemberVariable const* rec) { vt::hdr::copy_carried(mv, rec); }
 
-void set_transfer(DHDROUTPUT* out, HDRFWMemberVariable* mv, TransferSetting const& t) {
-    if (t.input_gamma >= 0) out->input_gamma = static_cast<uint32_t>(t.input_gamma);
-    out->hdr_en = t.hdr_en;
-    out->hdr_relay = t.hdr_relay;
-    out->reg_hist_en = t.hist_en;
-    out->reg_luma_gain_en = t.luma_gain_en;
-    if (t.src_nits >= 0) mv->hw_src_nits = static_cast<uint32_t>(t.src_nits);
-}
-
-void set_y2r_format(DHDROUTPUT* out, HDRStaticMetadataInfo const& stmd) {
-    if (stmd.u4ColorPrimaries != kPrimariesBt2020)
-        out->y2r_input_format = 2;
-    else
-        out->y2r_input_format = stmd.u4MatrixCoeffs == kMatrixBt2020Cl ? 1 : 0;
-}
-
 void set_y2r_bt2020(DHDROUTPUT* out, uint32_t application) {
     out->y2r_input_format = 3;
     out->y2r_c00 = 8192;
@@ -110,27 +93,6 @@ void set_y2r_bt2020(DHDROUTPUT* out, uint32_t application) {
     out->y2r_post_add_1 = 0;
     out->y2r_post_add_2 = 0;
     out->r2y_output_format = application == 5 ? 1 : 0;
-}
-
-void scale_template_curve(HDRFWMemberVariable* mv, HDRFWReg const* reg) {
-    const uint32_t tgt = mv->tgt_nits;
-    const uint32_t src = mv->hw_src_nits;
-    if (reg->tone_mapping_truncate_mode == 1) {
-        // Clip at the target: one segment up to the target's level, flat
-        // beyond. Formed in 64 bits so that no brightness overflows.
-        const int64_t t = static_cast<int32_t>(tgt);
-        const int64_t s = static_cast<int32_t>(src);
-        const int64_t p1 = clamp<int64_t>(div0(t * 65535, s), INT32_MIN, INT32_MAX);
-        const int64_t s0 = clamp<int64_t>(div0(s * 4096, t), INT32_MIN, INT32_MAX);
-        mv->reg_p[1] = static_cast<uint32_t>(p1);
-        for (int k = 2; k < 17; ++k) mv->reg_p[k] = 65535;
-        for (int k = 0; k < 16; ++k) mv->reg_slope[k] = static_cast<uint32_t>(s0);
-        return;
-    }
-    for (int k = 1; k < 17; ++k)
-        mv->reg_p[k] = div0(static_cast<uint32_t>(reg->sw_p[k]) * tgt, src);
-    for (int k = 0; k < 16; ++k)
-        mv->reg_slope[k] = div0(static_cast<uint32_t>(reg->sw_slope[k]) * src, 16u * tgt);
 }
 
 int32_t const* pool_curve(uint32_t idx) {
@@ -210,7 +172,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     output->GameHDR_LCE_Sel = 0;
     output->GameHDR_Color_Sel = 0;
 
-    set_y2r_format(output, stmd);
+    vt::hdr::set_y2r_format(output, stmd);
     if (app == 4 || app == 5) set_y2r_bt2020(output, app);
 
     // Enables by use case; 0 and 2 are then refined by the transfer.
@@ -243,10 +205,10 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     if (by_transfer) {
         switch (transfer) {
         case kTransferBt2020:
-            set_transfer(output, mv, {3, 1, 0, 0, 0, 100});
+            vt::hdr::set_transfer(output, mv, {3, 1, 0, 0, 0, 100});
             break;
         case kTransferPq:
-            set_transfer(output, mv, {0, 1, 0, 1, 1, 4096});
+            vt::hdr::set_transfer(output, mv, {0, 1, 0, 1, 1, 4096});
             mv->hw_src_nits_1 = 4096;
             mv->hw_src_nits_2 = 4096;
             if (detail)
@@ -254,14 +216,14 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
                                     "onInitPlatform", static_cast<int>(mv->hw_src_nits));
             break;
         case kTransferHlg:
-            set_transfer(output, mv, {1, 1, 0, 0, 1, 1200});
+            vt::hdr::set_transfer(output, mv, {1, 1, 0, 0, 1, 1200});
             reg->mode_weight = 0;
             break;
         default:
             if (detail)
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",
                                     "onInitPlatform");
-            set_transfer(output, mv, {2, 0, 1, 0, 0, 100});
+            vt::hdr::set_transfer(output, mv, {2, 0, 1, 0, 0, 100});
             reg->sw_eotf_table = 7;
             break;
         }
@@ -276,28 +238,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
         bool fixed = false;
         switch (input->panel_spec.gamut) {
         case 3: {
-            int32_t const* b709[9] = {&reg->BT709_c00, &reg->BT709_c01, &reg->BT709_c02,
-                                  &reg->BT709_c10, &reg->BT709_c11, &reg->BT709_c12,
-                                  &reg->BT709_c20, &reg->BT709_c21, &reg->BT709_c22};
-            int32_t const* b2020[9] = {&reg->BT2020_c00, &reg->BT2020_c01, &reg->BT2020_c02,
-                                   &reg->BT2020_c10, &reg->BT2020_c11, &reg->BT2020_c12,
-                                   &reg->BT2020_c20, &reg->BT2020_c21, &reg->BT2020_c22};
-            if (prim != kPrimariesBt2020) {
-                for (int i = 0; i < 9; ++i) m[i] = *b709[i];
-            } else if (stmd.u4MatrixCoeffs != kMatrixBt2020Cl) {
-                for (int i = 0; i < 9; ++i) m[i] = *b2020[i];
-            } else {
-                // The constant-luminance matrix: the BT.2020 matrix times T,
-                // T's middle row (-0.387, 1.475, -0.087), the others identity.
-                for (int r = 0; r < 3; ++r) {
-                    const int64_t b0 = _Get2sCompNum(*b2020[3 * r + 0], 17);
-                    const int64_t b1 = _Get2sCompNum(*b2020[3 * r + 1], 17);
-                    const int64_t b2 = _Get2sCompNum(*b2020[3 * r + 2], 17);
-                    m[3 * r + 0] = static_cast<int>(b0 - 387 * b1 / 1000);
-                    m[3 * r + 1] = static_cast<int>(1475 * b1 / 1000);
-                    m[3 * r + 2] = static_cast<int>(b2 - 87 * b1 / 1000);
-                }
-            }
+            vt::hdr::gamut_class3(reg, stmd, m, [this](int v, int bits) { return _Get2sCompNum(v, bits); });
             fixed = true;
             break;
         }
@@ -313,7 +254,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
             if (prim == kPrimariesBt709) {
                 output->gamut_matrix_en = 0;
             } else if (prim == kPrimariesP3) {
-                std::memcpy(m, kP3ToBt709, sizeof m);
+                std::memcpy(m, vt::hdr::kP3ToBt709, sizeof m);
                 fixed = true;
             } else if (prim == kPrimariesBt2020) {
                 std::memcpy(m, stmd.u4MatrixCoeffs == kMatrixBt2020Cl ? kBt2020ClToBt709 : kBt2020ToBt709,
@@ -364,7 +305,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
         for (int k = 0; k < 16; ++k) mv->reg_slope[k] = 4096;
     } else {
         mv->tgt_nits = input->panel_spec.panel_nits;
-        scale_template_curve(mv, reg);
+        vt::hdr::scale_template_curve(mv, reg);
         if (reg->tone_mapping_truncate_mode != 1) {
             mv->reg_p[0] = 0;
             mv->reg_p[16] = static_cast<uint32_t>(vt::hdr::setup_end_knee(mv->reg_p, mv->reg_slope));

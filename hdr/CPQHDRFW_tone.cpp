@@ -19,20 +19,6 @@ using vt::hdr10::kTag;
 constexpr int32_t kMaxKnee = 65535;
 constexpr int32_t kMaxSlope = 0x7FFFF;
 
-// Curve registers: knees 1..16 and slopes 0..15. In the output they are
-// laid out p1..p5, slope0..4, p6..p16, slope5..15.
-uint32_t DHDROUTPUT::* const kKneeRegs[16] = {
-    &DHDROUTPUT::reg_p1,  &DHDROUTPUT::reg_p2,  &DHDROUTPUT::reg_p3,  &DHDROUTPUT::reg_p4,
-    &DHDROUTPUT::reg_p5,  &DHDROUTPUT::reg_p6,  &DHDROUTPUT::reg_p7,  &DHDROUTPUT::reg_p8,
-    &DHDROUTPUT::reg_p9,  &DHDROUTPUT::reg_p10, &DHDROUTPUT::reg_p11, &DHDROUTPUT::reg_p12,
-    &DHDROUTPUT::reg_p13, &DHDROUTPUT::reg_p14, &DHDROUTPUT::reg_p15, &DHDROUTPUT::reg_p16,
-};
-uint32_t DHDROUTPUT::* const kSlopeRegs[16] = {
-    &DHDROUTPUT::reg_slope0,  &DHDROUTPUT::reg_slope1,  &DHDROUTPUT::reg_slope2,  &DHDROUTPUT::reg_slope3,
-    &DHDROUTPUT::reg_slope4,  &DHDROUTPUT::reg_slope5,  &DHDROUTPUT::reg_slope6,  &DHDROUTPUT::reg_slope7,
-    &DHDROUTPUT::reg_slope8,  &DHDROUTPUT::reg_slope9,  &DHDROUTPUT::reg_slope10, &DHDROUTPUT::reg_slope11,
-    &DHDROUTPUT::reg_slope12, &DHDROUTPUT::reg_slope13, &DHDROUTPUT::reg_slope14, &DHDROUTPUT::reg_slope15,
-};
 
 
 // Log texts of this class around the shared estimate (detail lines, bit 6).
@@ -239,7 +225,7 @@ void CPQHDRFW::tone_mapping_hw_setting(DHDROUTPUT* output, HDRFWMemberVariable* 
     for (int k = 0; k < 16; ++k)
         mv->reg_slope[k] = static_cast<uint32_t>(vt::clamp(i32(mv->reg_slope[k]), 0, kMaxSlope));
     for (int k = 0; k < 16; ++k) {
-        output->*kKneeRegs[k] = mv->reg_p[k + 1];
-        output->*kSlopeRegs[k] = mv->reg_slope[k];
+        output->*vt::hdr10::kKneeRegs[k] = mv->reg_p[k + 1];
+        output->*vt::hdr10::kSlopeRegs[k] = mv->reg_slope[k];
     }
 }

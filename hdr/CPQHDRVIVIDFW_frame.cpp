@@ -5,6 +5,7 @@
 
 #include "common/vt_math.h"
 #include "hdr/CPQHDRVIVIDFW_internal.h"
+#include "hdr/hdr10_internal.h"
 #include "hdr/vivid_gain_grid.h"
 
 using namespace hdrvivid;
@@ -48,16 +49,7 @@ int CPQHDRVIVIDFW::calculateCUVACurve(DHDRINPUT const* /*in*/, DHDROUTPUT* /*out
 
 void CPQHDRVIVIDFW::calculateToneMappingParams(DHDRINPUT const* /*in*/, DHDROUTPUT* out) {
     log_entry(log_state_list, __func__, "calculateToneMappingParams");
-    out->reg_p1 = 15;
-    out->reg_p2 = 200;
-    out->reg_p3 = 900;
-    out->reg_p4 = 1800;
-    out->reg_p5 = 2300;
-    out->reg_p6 = 3000;
-    uint32_t* const tail[] = {&out->reg_p7,  &out->reg_p8,  &out->reg_p9,  &out->reg_p10,
-                              &out->reg_p11, &out->reg_p12, &out->reg_p13, &out->reg_p14,
-                              &out->reg_p15, &out->reg_p16};
-    for (uint32_t* p : tail) *p = 65535;
+    vt::hdr10::set_fixed_knees(out);
 
     const HDRVIVID_FWReg& r = *pHDRVIVID_FWReg;
     int32_t gain = 0;
@@ -71,12 +63,7 @@ void CPQHDRVIVIDFW::calculateToneMappingParams(DHDRINPUT const* /*in*/, DHDROUTP
                         static_cast<float>(r.global_gain_denominator);
         gain = vt::sat_cast<int32_t>(q * 4096.0f);
     }
-    uint32_t* const slopes[] = {
-        &out->reg_slope0,  &out->reg_slope1,  &out->reg_slope2,  &out->reg_slope3,
-        &out->reg_slope4,  &out->reg_slope5,  &out->reg_slope6,  &out->reg_slope7,
-        &out->reg_slope8,  &out->reg_slope9,  &out->reg_slope10, &out->reg_slope11,
-        &out->reg_slope12, &out->reg_slope13, &out->reg_slope14, &out->reg_slope15};
-    for (uint32_t* s : slopes) *s = static_cast<uint32_t>(gain);
+    vt::hdr10::set_equal_slopes(out, static_cast<uint32_t>(gain));
 
     VIVID_LOG(kMemberVariable,
               "%s: ** [INFO] [Fireware_Member_Variable] [HDRVivid] [ calculateToneMappingParams ] "

@@ -44,6 +44,36 @@ inline bool profile_b(__Dynamic_MetaData__ const& m) {
     return m.targeted_system_display_maximum_luminance != 0 || m.tone_mapping_flag != 0;
 }
 
+// The last percentile index a record's count allows: counts above 10 are
+// read as 10; -1 when the record has no percentile.
+inline int last_percentile(__Dynamic_MetaData__ const& m) {
+    const uint32_t n = m.num_distribution_maxrgb_percentiles;
+    return n == 0 ? -1 : static_cast<int>(n > 10 ? 10 : n) - 1;
+}
+
+// Source peak (0.1 nit): the largest maxscl, at most 100000.
+uint32_t source_peak(__Dynamic_MetaData__ const& m);
+
+// The device curve for the panel into the working record (knee 0, nine
+// anchors), updating the carried 50 % and 99 % percentiles.
+void generate_device_curve(CPQHDR10PLUSFW* fw, HDR10PLUS_FWReg const* reg);
+
+// Log lines of a metadata record, one per field group, each beginning
+// "<fn>: <prefix>".
+void log_record(char const* fn, char const* prefix, __Dynamic_MetaData__ const& m);
+
+// One log line "<fn>: <label>" followed by the 1024 gains, ", " between them.
+void log_gain_line(char const* fn, char const* label, uint32_t const* gains);
+
+// Dumps of the frame driver, each under its DebugFlags bit: 1 inputs, 2
+// member variables, 3 output, 4 gain curve, 6 end-of-frame summary.
+void dump_input(CPQHDR10PLUSFW const* fw, DHDRINPUT const* in, __Dynamic_MetaData__ const* m,
+                HDR10PLUS_FWReg const* reg);
+void dump_members(CPQHDR10PLUSFW const* fw);
+void dump_output(DHDROUTPUT const* out);
+void dump_gain_curve(DHDROUTPUT const* out);
+void dump_summary(CPQHDR10PLUSFW const* fw, DHDROUTPUT const* out);
+
 }  // namespace hdr10plus
 }  // namespace vt
 

@@ -4,6 +4,7 @@
 #ifndef VT_HDR_SHARED_H
 #define VT_HDR_SHARED_H
 
+#include <climits>
 #include <cstdint>
 
 #include "hdr/hdr10_internal.h"
@@ -83,6 +84,177 @@ uint32_t gain_curve_index(MV const* mv, Reg const* reg) {
     if (reg->dynamic_mode_fix_gain_curve_en == 1) idx = reg->dynamic_mode_fixed_gain_curve_idx;
     // Tuning indices reach here unchecked; keep them inside the pool.
     return vt::hdr10::pool_index(static_cast<uint32_t>(idx));
+}
+
+// The engine's transfer settings: input transfer code (-1 keeps it),
+// enables, and the source brightness assumed (-1 keeps it).
+struct TransferSetting {
+    int32_t input_gamma;
+    uint32_t hdr_en, hdr_relay, hist_en, luma_gain_en;
+    int32_t src_nits;
+};
+
+template <class Out, class MV>
+void set_transfer(Out* out, MV* mv, TransferSetting const& t) {
+    if (t.input_gamma >= 0) out->input_gamma = static_cast<uint32_t>(t.input_gamma);
+    out->hdr_en = t.hdr_en;
+    out->hdr_relay = t.hdr_relay;
+    out->reg_hist_en = t.hist_en;
+    out->reg_luma_gain_en = t.luma_gain_en;
+    if (t.src_nits >= 0) mv->hw_src_nits = static_cast<uint32_t>(t.src_nits);
+}
+
+// YCbCr-to-RGB input format from the signal description.
+template <class Out>
+void set_y2r_format(Out* out, HDRStaticMetadataInfo const& stmd) {
+    if (stmd.u4ColorPrimaries != vt::hdr10::kPrimariesBt2020)
+        out->y2r_input_format = 2;
+    else
+        out->y2r_input_format = stmd.u4MatrixCoeffs == vt::hdr10::kMatrixBt2020Cl ? 1 : 0;
+}
+
+// Engine settings from the register block's signal description (the
+// source-description override of setting_by_SWreg). False for a transfer
+// the engine has no setting for; the caller logs that.
+template <class Out, class MV, class Reg>
+bool set_from_signal_description(Out* out, MV* mv, Reg* reg) {
+    set_y2r_format(out, reg->HDR2SDR_STMDInfo);
+    switch (reg->HDR2SDR_STMDInfo.u4TransformCharacter) {
+        case 1:
+            set_transfer(out, mv, {2, 0, 1, 0, 0, 100});
+            return true;
+        case vt::hdr10::kTransferBt2020:
+            set_transfer(out, mv, {2, 1, 0, 0, 0, 100});
+            return true;
+        case vt::hdr10::kTransferPq:
+            set_transfer(out, mv, {0, 1, 0, 1, 1, 4096});
+            return true;
+        case vt::hdr10::kTransferHlg:
+            set_transfer(out, mv, {1, 1, 0, 0, 1, 1200});
+            reg->mode_weight = 0;
+            return true;
+        default:
+            set_transfer(out, mv, {-1, 1, 1, 0, 0, -1});
+            reg->sw_eotf_table = 7;
+            return false;
+    }
+}
+
+// Scales the template curve (or builds the clipping curve in truncate mode)
+// for the member target over the member source brightness. Knee 0 is the
+// caller's.
+template <class MV, class Reg>
+void scale_template_curve(MV* mv, Reg const* reg) {
+    const uint32_t tgt = mv->tgt_nits;
+    const uint32_t src = mv->hw_src_nits;
+    if (reg->tone_mapping_truncate_mode == 1) {
+        // Clip at the target: one segment up to the target's level, flat
+        // beyond. Formed in 64 bits so that no brightness overflows.
+        const int64_t t = static_cast<int32_t>(tgt);
+        const int64_t s = static_cast<int32_t>(src);
+        const int64_t p1 = vt::clamp<int64_t>(vt::div0(t * 65535, s), INT32_MIN, INT32_MAX);
+        const int64_t s0 = vt::clamp<int64_t>(vt::div0(s * 4096, t), INT32_MIN, INT32_MAX);
+        mv->reg_p[1] = static_cast<uint32_t>(p1);
+        for (int k = 2; k < 17; ++k) mv->reg_p[k] = 65535;
+        for (int k = 0; k < 16; ++k) mv->reg_slope[k] = static_cast<uint32_t>(s0);
+        return;
+    }
+    for (int k = 1; k < 17; ++k) mv->reg_p[k] = vt::div0(static_cast<uint32_t>(reg->sw_p[k]) * tgt, src);
+    for (int k = 0; k < 16; ++k)
+        mv->reg_slope[k] = vt::div0(static_cast<uint32_t>(reg->sw_slope[k]) * src, 16u * tgt);
+}
+
+// P3-D65 to BT.709, packed 17-bit, row-major, 8192 = 1.0.
+constexpr int kP3ToBt709[9] = {10035, 129229, 0, 130727, 8537, 0, 130911, 130428, 8997};
+
+// Gamut class 3: the panel's own matrix from the register block (BT.709
+// registers for content that is not BT.2020, BT.2020 registers otherwise),
+// and for BT.2020 constant luminance the BT.2020 matrix times the
+// luminance transform whose middle row is (-0.387, 1.475, -0.087). `unpack`
+// reads a 17-bit register (the class's _Get2sCompNum). m is not yet packed.
+template <class Reg, class Unpack>
+void gamut_class3(Reg const* reg, HDRStaticMetadataInfo const& stmd, int m[9], Unpack unpack) {
+    const auto* b709 = &reg->BT709_c00;
+    const auto* b2020 = &reg->BT2020_c00;
+    if (stmd.u4ColorPrimaries != vt::hdr10::kPrimariesBt2020) {
+        for (int i = 0; i < 9; ++i) m[i] = static_cast<int>(b709[i]);
+    } else if (stmd.u4MatrixCoeffs != vt::hdr10::kMatrixBt2020Cl) {
+        for (int i = 0; i < 9; ++i) m[i] = static_cast<int>(b2020[i]);
+    } else {
+        for (int r = 0; r < 3; ++r) {
+            const int64_t b0 = unpack(static_cast<int>(b2020[3 * r + 0]), 17);
+            const int64_t b1 = unpack(static_cast<int>(b2020[3 * r + 1]), 17);
+            const int64_t b2 = unpack(static_cast<int>(b2020[3 * r + 2]), 17);
+            m[3 * r + 0] = static_cast<int>(b0 - 387 * b1 / 1000);
+            m[3 * r + 1] = static_cast<int>(1475 * b1 / 1000);
+            m[3 * r + 2] = static_cast<int>(b2 - 87 * b1 / 1000);
+        }
+    }
+}
+
+// One step of the maxFCLL history: the previous maxFCLL into the queue at
+// idx, idx advanced and wrapped. The size comes from tuning and the
+// position from the host's record: both are kept inside the 32 slots.
+template <class MV, class Reg>
+void push_max_fcll(MV* mv, Reg const* reg) {
+    const uint32_t size = vt::clamp<uint32_t>(reg->maxFCLL_Queue_size, 1u, 32u);
+    if (mv->idx >= size) mv->idx = 0;
+    mv->maxFCLL_Queue[mv->idx] = mv->maxFCLL_1;
+    mv->idx = mv->idx + 1 > size - 1 ? 0 : mv->idx + 1;
+}
+
+// The histogram window: the whole height without a letterbox result, else
+// the detector's active picture unless it is too small (a centred window
+// of the minimum height) or implausibly short of the frame (a fixed central
+// band). `end_in_frame` ends a tall letterbox at min(D, H - 1) rather than D.
+template <class In, class Out, class Reg>
+void histogram_window(In const* input, Out* output, Reg const* reg, bool end_in_frame) {
+    const uint32_t h = input->cheight;
+    if (input->iHWReg.lbox_det_en != 1 || input->resolution_change != 0) {
+        output->hist_begin_y = 0;
+        output->hist_end_y = h - 1;
+    } else {
+        const int64_t up = static_cast<int32_t>(input->iHWReg.UPpos);
+        const int64_t dn = static_cast<int32_t>(input->iHWReg.DNpos);
+        const int64_t w = reg->min_histogram_window;
+        const int64_t hh = h;
+        const int64_t d = up > dn ? up - dn : dn - up;
+        int64_t begin, end;
+        if (d >= w) {
+            if (d < static_cast<int64_t>(static_cast<double>(h) * 0.7)) {
+                begin = static_cast<int64_t>(static_cast<double>(h) * 0.2);
+                end = static_cast<int64_t>(static_cast<double>(h) * 0.97);
+            } else {
+                begin = up;
+                end = end_in_frame && dn > hh - 1 ? hh - 1 : dn;
+            }
+        } else {
+            const int64_t m = (up + dn) / 2;
+            const int64_t half = w / 2;
+            if (m - half < 0) {
+                begin = 0;
+                end = w - 1;
+            } else if (m + half > hh - 1) {
+                begin = hh - w;
+                end = hh - 1;
+            } else {
+                begin = m - half;
+                end = m + half;
+            }
+        }
+        output->hist_begin_y = static_cast<uint32_t>(begin);
+        output->hist_end_y = static_cast<uint32_t>(end);
+    }
+    output->hist_begin_x = input->hist_begin_x;
+    output->hist_end_x = input->hist_end_x;
+}
+
+// merged = left + right per bin, wrapping; summed into a local array first
+// so that the merged histogram may be one of the inputs.
+inline void merge_histograms(unsigned int const* left, unsigned int const* right, unsigned int* merged) {
+    unsigned int sum[57];
+    for (int i = 0; i < 57; ++i) sum[i] = left[i] + right[i];
+    for (int i = 0; i < 57; ++i) merged[i] = sum[i];
 }
 
 // Tuning defaults of the target-brightness estimate, the same in the

@@ -37,6 +37,10 @@ int __android_log_is_loggable(int prio, const char* tag, int default_prio);
 // PROPERTY_VALUE_MAX bytes, and returns its length.
 int property_get(const char* key, char* value, const char* default_value);
 
+// Wall-clock time in seconds since the epoch, as time() gives it; the host
+// build lets a test set the clock.
+long long vistune_wall_clock(void);
+
 #ifdef __cplusplus
 }
 #endif

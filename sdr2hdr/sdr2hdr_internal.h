@@ -58,6 +58,12 @@ uint32_t blended_target(uint32_t aihdr, uint32_t cust, uint32_t weight);
 // The same inside CPQSDR2HDRFW members, with the object's levels.
 #define S2H_LOG(cat, ...) S2H_LOG_AT(log_state_list, cat, __VA_ARGS__)
 
+// A DEBUG line under "PQ_HDR" when `on`.
+#define S2H_LOG_AT_IF(on, ...)                                                        \
+    do {                                                                              \
+        if (on) __android_log_print(ANDROID_LOG_DEBUG, vt::sdr2hdr::kTag, __VA_ARGS__); \
+    } while (0)
+
 // An ungated DEBUG line under "PQ_HDR".
 #define S2H_LOG_ALWAYS(...) __android_log_print(ANDROID_LOG_DEBUG, vt::sdr2hdr::kTag, __VA_ARGS__)
 

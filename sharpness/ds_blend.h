@@ -15,6 +15,19 @@ constexpr int32_t sat32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
+// 64-bit products and sums that saturate instead of overflowing; they only
+// differ from plain arithmetic where that would overflow.
+inline int64_t mul_sat(int64_t a, int64_t b) {
+    int64_t r;
+    if (!__builtin_mul_overflow(a, b, &r)) return r;
+    return ((a < 0) != (b < 0)) ? INT64_MIN : INT64_MAX;
+}
+inline int64_t add_sat(int64_t a, int64_t b) {
+    int64_t r;
+    if (!__builtin_add_overflow(a, b, &r)) return r;
+    return a < 0 ? INT64_MIN : INT64_MAX;
+}
+
 // hi when v >= hi, else the larger of v and lo (hi wins when lo > hi).
 constexpr int32_t clamp_reg(int64_t v, int32_t lo, int32_t hi) {
     return v >= hi ? hi : (v > lo ? static_cast<int32_t>(v) : lo);
@@ -23,29 +36,34 @@ constexpr int32_t clamp_reg(int64_t v, int32_t lo, int32_t hi) {
 // Weight of x between ta < tb on 0..256: ((x - ta) << 8) / (tb - ta), and 0
 // when the thresholds are equal. Callers pass ta < x <= tb.
 constexpr int32_t segment_weight(int64_t x, int64_t ta, int64_t tb) {
-    return tb == ta ? 0 : sat32(((x - ta) * 256) / (tb - ta));
+    if (tb == ta) return 0;
+    const int64_t num = (x - ta) * 256, den = tb - ta;
+    // The usual case divides in 32 bits, which is several times cheaper.
+    if (num >= 0 && den > 0 && num <= UINT32_MAX && den <= UINT32_MAX)
+        return static_cast<int32_t>(static_cast<uint32_t>(num) / static_cast<uint32_t>(den));
+    return sat32(num / den);
 }
 
 // Blend of a over b with a weight of `bits` bits: b for w = 0, a for
 // w = 2^bits - 1, else (w·a + (2^bits - w)·b) >> bits, the shift arithmetic.
 // bits is taken within 0..31.
-constexpr int32_t alpha_blend_bits(int32_t a, int32_t b, int32_t w, int32_t bits) {
+inline int32_t alpha_blend_bits(int32_t a, int32_t b, int32_t w, int32_t bits) {
     const int32_t n = bits < 0 ? 0 : (bits > 31 ? 31 : bits);
     const int64_t one = int64_t{1} << n;
     if (w == 0) return b;
     if (w == one - 1) return a;
-    const int64_t mix = static_cast<int64_t>(w) * a + (one - w) * static_cast<int64_t>(b);
+    const int64_t mix = add_sat(int64_t{w} * a, mul_sat(one - w, b));
     // Arithmetic shift of a negative value, written out for C++17.
     return sat32(mix >= 0 ? mix >> n : -((-mix + one - 1) >> n));
 }
 
 // Blend of hi over lo with an 8-bit weight (w = 256 also yields hi).
-constexpr int32_t blend8(int32_t hi, int32_t lo, int32_t w) { return alpha_blend_bits(hi, lo, w, 8); }
+inline int32_t blend8(int32_t hi, int32_t lo, int32_t w) { return alpha_blend_bits(hi, lo, w, 8); }
 
 // Two-step ratio blend: P1 = clamp(value + c1st), P2 = clamp(value + c1st +
 // c2nd) within [lo, hi]; r <= t0 gives value, (t0, t1] blends P1 over
 // value, (t1, t2] blends P2 over P1, above t2 gives P2.
-constexpr int32_t ratio_blend2(int32_t r, int32_t value, int32_t t0, int32_t t1, int32_t t2,
+inline int32_t ratio_blend2(int32_t r, int32_t value, int32_t t0, int32_t t1, int32_t t2,
                                int32_t c1st, int32_t c2nd, int32_t lo, int32_t hi) {
     const int32_t p1 = clamp_reg(int64_t{value} + c1st, lo, hi);
     const int32_t p2 = clamp_reg(int64_t{value} + c1st + c2nd, lo, hi);
@@ -53,6 +71,21 @@ constexpr int32_t ratio_blend2(int32_t r, int32_t value, int32_t t0, int32_t t1,
     if (r <= t1) return blend8(p1, value, segment_weight(r, t0, t1));
     if (r <= t2) return blend8(p2, p1, segment_weight(r, t1, t2));
     return p2;
+}
+
+// Three-step ISO blend: P1..P3 = clamp(value + c0 [+ c1 [+ c2]]) within
+// [lo, hi]; iso <= t0 gives value, each later segment blends the next
+// point over the previous one, above t3 gives P3.
+inline int32_t iso_blend3(int32_t iso, int32_t value, int32_t t0, int32_t t1, int32_t t2, int32_t t3,
+                             int32_t c0, int32_t c1, int32_t c2, int32_t lo, int32_t hi) {
+    if (iso <= t0) return value;
+    const int32_t p1 = clamp_reg(int64_t{value} + c0, lo, hi);
+    if (iso <= t1) return blend8(p1, value, segment_weight(iso, t0, t1));
+    const int32_t p2 = clamp_reg(int64_t{value} + c0 + c1, lo, hi);
+    if (iso <= t2) return blend8(p2, p1, segment_weight(iso, t1, t2));
+    const int32_t p3 = clamp_reg(int64_t{value} + c0 + c1 + c2, lo, hi);
+    if (iso <= t3) return blend8(p3, p2, segment_weight(iso, t2, t3));
+    return p3;
 }
 
 }  // namespace vt::shp

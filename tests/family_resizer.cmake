@@ -11,3 +11,18 @@ list(APPEND VISTUNE_REQUIRED_EXPORTS
   "CPQRszFW::rsz_hwReg_in2out(" "CPQRszFW::FirstRoundBypass(" "CPQRszFW::AlphaBlending("
   "CPQRszFW::UltraResGetRegWInit(" "CPQRszFW::UltraResGetRegWOInit("
   "RszReg_cmparam" "RszInput_cmparam" "RszOutput_cmparam")
+list(APPEND VISTUNE_REQUIRED_EXPORTS
+  "CPQRszFW::onLoadTable(RszInput*, void*)" "CPQDSFW::onLoadTable(DSInput*, void*)"
+  "CZTuning(unsigned int, unsigned int, unsigned int, unsigned int, unsigned int, void*, ClzTuningReg*)"
+  "CZCalRegRef(int, int*, unsigned int*)" "CZRegInterpolation(int, int, int, void*, void*, int, void*)"
+  "CZtuningLog(void*, int)" "SetRszSWReg(void*, RszReg*, RszRegClearZoom*)"
+  "SetDSHWReg(void*, DSHWReg*, int)"
+  "CPQDSFW::HFG_FW_compute_frame(HFGInput_frame const*, HFGOutput_frame*)"
+  "CPQDSFW::HFG_FW_compute_tile(HFGInput_tile const*, HFGOutput_tile*)"
+  "HFGInput_frame_cmparam" "HFGOutput_frame_cmparam" "TAdaptiveHFG_Exif_cmparam"
+  "TAdaptiveHFG::TAdaptiveHFG(CPQDSFW*)" "TAdaptiveHFG::~TAdaptiveHFG()"
+  "TAdaptiveHFG::onCalculateFrame(unsigned int, unsigned int, unsigned int, void const*, void const*, void const*, HFGInput_frame*, HFGOutput_frame*, unsigned int)"
+  "TAdaptiveHFG::onCalculateTile(" "TAdaptiveHFG::GetCustomParameters(" "TAdaptiveHFG::AdaptiveRegister("
+  "TAdaptiveHFG::ApplyNvramTuningRegisterToHFGFrameInput(" "TAdaptiveHFG::DumpInfo("
+  "TAdaptiveHFG::DumpExif(" "TAdaptiveHFG::DumpMDP(" "InitTAdaptiveHFGReg(TAdaptiveHFGReg&)"
+  "RegInterpolation(unsigned int, unsigned int, unsigned int, void*, void*, int, void*)")

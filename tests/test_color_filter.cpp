@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "examples/color_host.h"
 #include "test_support.h"
 #include "vistune/color.h"
 
@@ -33,16 +34,10 @@ unsigned get(AmbreliteShield& f, int index) {
 }
 
 
-// A neutral image: adjustments 128, thresholds 30 and 60, identity matrix.
+// A neutral image with the global words set.
 ColorRegisters neutral_image(uint32_t one = 1024) {
-    ColorRegisters r;
-    uint32_t* w = reinterpret_cast<uint32_t*>(&r);
-    for (int i = 0; i < 148; ++i) w[i] = 128;
-    for (int i = 0; i < 3; ++i) r.sat_a[3][i] = r.sat_d[3][i] = 30, r.sat_a[4][i] = r.sat_d[4][i] = 60;
-    for (int i = 0; i < 8; ++i) r.sat_b[3][i] = 30, r.sat_b[4][i] = 60;
-    for (int i = 0; i < 6; ++i) r.sat_c[3][i] = 30, r.sat_c[4][i] = 60;
+    ColorRegisters r = color_host::neutral_image(one);
     r.global[0] = 700, r.global[1] = 3, r.global[2] = 1900;
-    for (int i = 0; i < 9; ++i) r.ccorr[i] = i % 4 == 0 ? one : 0;
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "color/color_internal.h"
+#include "examples/color_host.h"
 #include "test_support.h"
 #include "vistune/color.h"
 
@@ -251,18 +252,9 @@ TEST_F(ColorMath, ShapingCurves) {
     EXPECT_EQ(log.count("ASH", "BellCurve: in=-0.500000 is not between 0~1"), 1);
 }
 
-// A register image with every adjustment neutral and thresholds 30 and 60.
 ColorRegisters neutral_image() {
-    ColorRegisters r;
-    uint32_t* w = reinterpret_cast<uint32_t*>(&r);
-    for (int i = 0; i < 148; ++i) w[i] = 128;
-    for (auto* g : {&r.sat_a[0][0], &r.sat_d[0][0]}) {
-        for (int i = 0; i < 3; ++i) g[9 + i] = 30, g[12 + i] = 60;
-    }
-    for (int i = 0; i < 8; ++i) r.sat_b[3][i] = 30, r.sat_b[4][i] = 60;
-    for (int i = 0; i < 6; ++i) r.sat_c[3][i] = 30, r.sat_c[4][i] = 60;
+    ColorRegisters r = color_host::neutral_image();
     r.global[0] = 1, r.global[1] = 2, r.global[2] = 3;
-    for (int i = 0; i < 9; ++i) r.ccorr[i] = i % 4 == 0 ? 1024 : 0;
     return r;
 }
 

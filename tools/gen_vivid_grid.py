@@ -19,6 +19,8 @@ import os
 import struct
 import sys
 
+from gen_support import write_or_check
+
 ENTRIES = 1024
 M1 = 0.1593017578125
 M2 = 78.84375
@@ -56,22 +58,5 @@ def render():
     return '\n'.join(out) + '\n'
 
 
-def main(argv):
-    check = '--check' in argv
-    args = [a for a in argv if a != '--check']
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = args[0] if args else os.path.join(here, '..', 'hdr', 'vivid_gain_grid.cpp')
-    text = render()
-    if check:
-        with open(path) as f:
-            if f.read() != text:
-                print('%s is not current: run tools/gen_vivid_grid.py' % path)
-                return 1
-        return 0
-    with open(path, 'w') as f:
-        f.write(text)
-    return 0
-
-
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(write_or_check(__file__, os.path.join('hdr', 'vivid_gain_grid.cpp'), render()))

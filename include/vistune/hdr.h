@@ -730,6 +730,11 @@ static_assert(offsetof(ST2094_40_FrameLuminance, distribution_maxrgb_percentiles
 static_assert(offsetof(ST2094_40_FrameLuminance, distribution_maxrgb_percentages) == 168, "layout");
 static_assert(offsetof(ST2094_40_FrameLuminance, trailing) == 228, "layout");
 
+// The working record of the last frame any instance calculated, before the
+// anchors' frame-to-frame limit. Written every frame; the library never reads it.
+extern VISTUNE_API __Dynamic_MetaData__ TempHDR10PLUS_Frame_Info;
+extern VISTUNE_API __Dynamic_MetaData__* pTempHDR10PLUS_Frame_Info;
+
 // Powers of two: entry i is 2^(i + 1).
 extern VISTUNE_API const uint64_t bit_table[63];
 // Process-wide luminance record that LumSetValue converts; no lock.
@@ -775,6 +780,40 @@ public:
     void initDynamicMetadata(__Dynamic_MetaData__* metadata);
     void initHDRShareMemory(HDR10PLUS_FWFeedbackMemberVariable* feedback);
     void setHDR10plusFWFWMemberVariable(HDRFWMemberVariable* source);
+
+    // --- Per frame ---
+    // input, output, metadata, reg (the block pHDR10PLUS_FWReg designates)
+    // and feedback (the stream's block, the one pHDR10PLUS_FBMV designates)
+    // must be valid; a null one is logged and the frame changes nothing.
+    // With ForceProfileA the driver clears the record's targeted luminance
+    // and tone_mapping_flag. Every frame writes the whole GainCurve.
+    void DrvHDR10Plus_onCalculate(DHDRINPUT* input, DHDROUTPUT* output, __Dynamic_MetaData__* metadata,
+                                  HDR10PLUS_FWReg* reg, HDR10PLUS_FWFeedbackMemberVariable* feedback);
+    void setting_by_feedback_10plus(__Dynamic_MetaData__* previous, HDR10PLUS_FWFeedbackMemberVariable* feedback,
+                                    __Dynamic_MetaData__* metadata);
+    void feedback_10plus_setting(__Dynamic_MetaData__* working, HDR10PLUS_FWFeedbackMemberVariable* feedback);
+    void setHDR10PLUS_FWFeedbackMemberVariable(HDR10PLUS_FWFeedbackMemberVariable* source,
+                                               HDR10PLUS_FWFeedbackMemberVariable* target);
+    // Re-initialises for the record and writes the class's own curve for a
+    // panel of panel_nit nits into it as a Profile B record.
+    void MetadataDynamic(__Dynamic_MetaData__* metadata_array, int panel_nit);
+    // 1 when the working record's maxscl or last percentile differs from the
+    // previous record's.
+    int MetadataAnalysis();
+    // The register block and the record as "name = 0x%08X" lines between two
+    // section marks.
+    void DumpRegToFile(FILE* stream, __Dynamic_MetaData__* metadata);
+
+    // --- Curve adjustment, tone registers, gain curve ---
+    void tone_mapping_curve_adjust(DHDRINPUT* input, __Dynamic_MetaData__* metadata, HDR10PLUS_FWReg* reg,
+                                   HDR10PLUS_FWFeedbackMemberVariable* feedback);
+    void HDR10plus_BezierCurveCoeff_Gen();
+    // Clamped linear ramp from low to high as x goes from lower to upper.
+    uint32_t HDR10plus_rampWeight(uint32_t low, uint32_t high, uint32_t lower, uint32_t upper, uint32_t x);
+    void set_tone_mapping(DHDRINPUT* input, DHDROUTPUT* output, HDR10PLUS_FWFeedbackMemberVariable* feedback);
+    void st2094_40_setToneMappingCurve(DHDROUTPUT* output);
+    // The working record's tone-mapping function at x in (0, 1], in [0, 1].
+    float st2094_40_ToneMappingCurveGen(float x);
 
     // --- Auxiliary arithmetic (not used by the frame) ---
     // Shifts of 64 bits or more yield 0; a negative nb or nc counts as 0 and

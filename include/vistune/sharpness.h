@@ -506,6 +506,14 @@ public:
     // (declared by the clear-zoom and grain code: onLoadTable(DSInput*, void*),
     // HFG_FW_compute_frame, HFG_FW_compute_tile)
     // >>> clear-zoom and grain members go here >>>
+    // The clear-zoom form of onLoadTable: for ISP-scenario frames, entry 0
+    // with the sharpness stage off and the registers of the customer table
+    // (a ClzTuningTable, may be null) interpolated for ISO and zoom.
+    void onLoadTable(DSInput* input, void* table);
+    // Grain registers of one frame; keeps the shading compensation for the
+    // tiles that follow.
+    void HFG_FW_compute_frame(HFGInput_frame const* input, HFGOutput_frame* output);
+    void HFG_FW_compute_tile(HFGInput_tile const* input, HFGOutput_tile* output);
     // <<< clear-zoom and grain members end <<<
 
     // --- State, in this order ---------------------------------------------------
@@ -547,9 +555,236 @@ static_assert(offsetof(CPQDSFW, pDSReg) == 8, "the tuning-set pointer follows th
 // ===========================================================================
 // Clear zoom
 // ===========================================================================
+//
+// A customer table of register sets on a grid of zoom ratios and ISO
+// levels, handed over by the host as a pointer, tunes the resizer and the
+// sharpness block together for ISP-scenario frames.
+
+// One interpolated register set, 55 signed words: the resizer's tuning
+// words, parts of its enhancement registers, and 23 sharpness registers.
+struct ClzTuningReg {
+    int32_t ultraResEnable;
+    int32_t IBSE_clip_ratio;
+    int32_t IBSE_clip_thr;
+    int32_t IBSE_gaincontrol_gain;
+    int32_t tapAdaptSlope;
+    int32_t dynibse_gain;
+    int32_t etc[8];            // RszRegClearZoom words 25-32 (signal_enhance_mod ..)
+    int32_t sim_prot[11];      // RszRegClearZoom words 54-64 (etc_sim_prot_gaincontrol_zero ..)
+    int32_t ibse_gaincontrol[7];  // RszRegClearZoom words 0-6
+    // Sharpness registers.
+    int32_t tdshp_en, tdshp_gain_mid, tdshp_gain_high, tdshp_softcoring_gain, tdshp_coring_thr,
+        tdshp_coring_zero, tdshp_gain, tdshp_limit_ratio, tdshp_limit, tdshp_bound,
+        tdshp_coring_value, tdshp_clip_en, tdshp_clip_ratio, tdshp_clip_thr;
+    int32_t pbc1_gain, pbc1_lpf_gain, pbc2_gain, pbc2_lpf_gain, pbc3_gain, pbc3_lpf_gain;
+    int32_t edf_flat_gain, edf_detail_gain, edf_edge_gain;
+};
+static_assert(sizeof(ClzTuningReg) == 55 * 4, "ClzTuningReg is 55 words");
+VT_WORD_AT(ClzTuningReg, etc, 6);
+VT_WORD_AT(ClzTuningReg, sim_prot, 14);
+VT_WORD_AT(ClzTuningReg, ibse_gaincontrol, 25);
+VT_WORD_AT(ClzTuningReg, tdshp_en, 32);
+VT_WORD_AT(ClzTuningReg, edf_edge_gain, 54);
+
+// The customer clear-zoom table: exactly 11,084 bytes of little-endian
+// signed words. It carries no size, check code or layout mark, so the host
+// must hand over a block of this size. Set r*10 + i belongs to ratio level
+// r and ISO level i; counts are used as 1..5 and 1..10.
+struct ClzTuningTable {
+    int32_t ratioCount;
+    int32_t ratioLevels[5];  // zoom in percent, ascending (100: no zoom)
+    int32_t isoCount;
+    int32_t isoLevels[10];   // ascending
+    int32_t defaultUpTable;
+    int32_t defaultDownTable;
+    int32_t switchRatio6Tap6nTap;
+    int32_t switchRatio6nTapAcc;
+    ClzTuningReg sets[50];
+};
+static_assert(sizeof(ClzTuningTable) == 11084, "the clear-zoom table is 11,084 bytes");
+VT_WORD_AT(ClzTuningTable, isoCount, 6);
+VT_WORD_AT(ClzTuningTable, defaultUpTable, 17);
+VT_WORD_AT(ClzTuningTable, sets, 21);
+
+// Interpolates `out` for the ISO and the zoom dstWidth/srcWidth (the
+// smaller of the two directions) from `table` (a ClzTuningTable).
+VISTUNE_API void CZTuning(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstWidth,
+                          unsigned dstHeight, void* table, ClzTuningReg* out);
+// Bracket of `value` in `list` (a count >= 1, then the levels): ref gets the
+// lower and upper level's index, then the lower and upper level.
+VISTUNE_API void CZCalRegRef(int value, int* list, unsigned* ref);
+// Word-wise interpolation of two sets of `bytes` bytes for `value` between
+// the levels lo (set a) and hi (set b); each word rounded and limited to
+// 0..255. Outside the bracket the nearer set is copied.
+VISTUNE_API void CZRegInterpolation(int lo, int hi, int value, void* a, void* b, int bytes, void* out);
+VISTUNE_API void CZtuningLog(void* reg, int flags);
+// The resizer part of a ClzTuningReg into the tuning and enhancement
+// registers; zeroes every ratio-group offset so that the zoom-adaptive
+// stage passes the clear-zoom values through. Returns clz.
+VISTUNE_API void* SetRszSWReg(void* clz, RszReg* reg, RszRegClearZoom* hw);
+// The 23 sharpness words (from word 32 of a ClzTuningReg) into `hw`; with
+// bit 0 of flags, ten "[DS][CZ]" lines on standard output.
+VISTUNE_API void SetDSHWReg(void* part, DSHWReg* hw, int flags);
 
 // ===========================================================================
 // Grain registers and camera grain wrapper
 // ===========================================================================
+
+// The grain block's frame description, 52 unsigned words.
+struct HFGInput_frame {
+    uint32_t MDP_input_width, MDP_input_height, MDP_output_width, MDP_output_height;
+    uint32_t MDP_crop_x, MDP_crop_y;
+    uint32_t SLK_HRZ_COMP, SLK_VRZ_COMP;  // ISP shading compensation
+    uint32_t SLK_CENTR_X, SLK_CENTR_Y;
+    uint32_t SLK_R_0, SLK_R_1, SLK_R_2;
+    uint32_t SLK_GAIN_0, SLK_GAIN_1, SLK_GAIN_2, SLK_GAIN_3, SLK_GAIN_4;
+    uint32_t SLK_SLP_1, SLK_SLP_2, SLK_SLP_3, SLK_SLP_4;
+    uint32_t SLK_SET_ZERO;
+    uint32_t HFG_NOISE_GSEED;  // 0: seeded from the clock
+    uint32_t HFG_IMAGE_WD;
+    uint32_t HFG_NOISE_SEED0, HFG_NOISE_SEED1, HFG_NOISE_SEED2;
+    uint32_t HFC_NOISE_STD;
+    uint32_t HFC_SL2_LINK_EN;  // 0: default shading, 1: from the SLK words
+    uint32_t HFC_LUMA_CPX1, HFC_LUMA_CPX2, HFC_LUMA_CPX3;
+    uint32_t HFC_LUMA_CPY0, HFC_LUMA_CPY1, HFC_LUMA_CPY2, HFC_LUMA_CPY3;
+    uint32_t HFC_LUMA_SP0, HFC_LUMA_SP1, HFC_LUMA_SP2, HFC_LUMA_SP3;
+    uint32_t HFC_SL2_CPX1, HFC_SL2_CPX2, HFC_SL2_CPX3;
+    uint32_t HFC_SL2_CPY0, HFC_SL2_CPY1, HFC_SL2_CPY2, HFC_SL2_CPY3;
+    uint32_t HFC_SL2_SP0, HFC_SL2_SP1, HFC_SL2_SP2, HFC_SL2_SP3;
+};
+static_assert(sizeof(HFGInput_frame) == 52 * 4, "HFGInput_frame is 52 words");
+VT_WORD_AT(HFGInput_frame, SLK_HRZ_COMP, 6);
+VT_WORD_AT(HFGInput_frame, SLK_SET_ZERO, 22);
+VT_WORD_AT(HFGInput_frame, HFG_NOISE_GSEED, 23);
+VT_WORD_AT(HFGInput_frame, HFC_SL2_LINK_EN, 29);
+VT_WORD_AT(HFGInput_frame, HFC_SL2_CPX1, 41);
+VT_WORD_AT(HFGInput_frame, HFC_SL2_SP3, 51);
+
+// The grain block's registers, 46 unsigned words.
+struct HFGOutput_frame {
+    uint32_t oSL2_HRZ_COMP, oSL2_VRZ_COMP;
+    uint32_t oSL2_CENTR_X, oSL2_CENTR_Y;
+    uint32_t oSL2_R_0, oSL2_R_1, oSL2_R_2;
+    uint32_t oSL2_GAIN_0, oSL2_GAIN_1, oSL2_GAIN_2, oSL2_GAIN_3, oSL2_GAIN_4;
+    uint32_t oSL2_SLP_1, oSL2_SLP_2, oSL2_SLP_3, oSL2_SLP_4;
+    uint32_t oSL2_SET_ZERO;
+    uint32_t oHFG_NOISE_GSEED, oHFG_IMAGE_WD;
+    uint32_t oHFG_NOISE_SEED0, oHFG_NOISE_SEED1, oHFG_NOISE_SEED2;
+    uint32_t oHFC_NOISE_STD, oHFC_SL2_LINK_EN;
+    uint32_t oHFC_LUMA_CPX1, oHFC_LUMA_CPX2, oHFC_LUMA_CPX3;
+    uint32_t oHFC_LUMA_CPY0, oHFC_LUMA_CPY1, oHFC_LUMA_CPY2, oHFC_LUMA_CPY3;
+    uint32_t oHFC_LUMA_SP0, oHFC_LUMA_SP1, oHFC_LUMA_SP2, oHFC_LUMA_SP3;
+    uint32_t oHFC_SL2_CPX1, oHFC_SL2_CPX2, oHFC_SL2_CPX3;
+    uint32_t oHFC_SL2_CPY0, oHFC_SL2_CPY1, oHFC_SL2_CPY2, oHFC_SL2_CPY3;
+    uint32_t oHFC_SL2_SP0, oHFC_SL2_SP1, oHFC_SL2_SP2, oHFC_SL2_SP3;
+};
+static_assert(sizeof(HFGOutput_frame) == 46 * 4, "HFGOutput_frame is 46 words");
+VT_WORD_AT(HFGOutput_frame, oSL2_SET_ZERO, 16);
+VT_WORD_AT(HFGOutput_frame, oHFG_NOISE_GSEED, 17);
+VT_WORD_AT(HFGOutput_frame, oHFC_LUMA_CPX1, 24);
+VT_WORD_AT(HFGOutput_frame, oHFC_SL2_CPX1, 35);
+
+// One tile's size and position in the frame, pixels.
+struct HFGInput_tile {
+    uint32_t tile_width, tile_height, tile_x, tile_y;
+};
+static_assert(sizeof(HFGInput_tile) == 4 * 4, "HFGInput_tile is 4 words");
+
+// Per-tile values: shading phases, the tile inside its 16-aligned window,
+// and that window.
+struct HFGOutput_tile {
+    uint32_t hrz_phase, vrz_phase;  // compensation x tile position
+    uint32_t tile_width, tile_height;
+    uint32_t first_col, last_col, first_row, last_row;
+    uint32_t win_x, win_y;
+    uint32_t win_width, win_height;
+};
+static_assert(sizeof(HFGOutput_tile) == 12 * 4, "HFGOutput_tile is 12 words");
+
+extern VISTUNE_API char const* const HFGInput_frame_cmparam[52];
+extern VISTUNE_API char const* const HFGOutput_frame_cmparam[46];
+
+// The camera's grain tuning for one ISO level, 29 words; word i feeds
+// HFGInput_frame word 23 + i.
+struct FEATURE_NVRAM_HFG_TUNINGREG_T {
+    uint32_t HFG_NOISE_GSEED, HFG_IMAGE_WD;
+    uint32_t HFG_NOISE_SEED0, HFG_NOISE_SEED1, HFG_NOISE_SEED2;
+    uint32_t HFC_NOISE_STD, HFC_SL2_LINK_EN;
+    uint32_t HFC_LUMA_CPX1, HFC_LUMA_CPX2, HFC_LUMA_CPX3;
+    uint32_t HFC_LUMA_CPY0, HFC_LUMA_CPY1, HFC_LUMA_CPY2, HFC_LUMA_CPY3;
+    uint32_t HFC_LUMA_SP0, HFC_LUMA_SP1, HFC_LUMA_SP2, HFC_LUMA_SP3;
+    uint32_t HFC_SL2_CPX1, HFC_SL2_CPX2, HFC_SL2_CPX3;
+    uint32_t HFC_SL2_CPY0, HFC_SL2_CPY1, HFC_SL2_CPY2, HFC_SL2_CPY3;
+    uint32_t HFC_SL2_SP0, HFC_SL2_SP1, HFC_SL2_SP2, HFC_SL2_SP3;
+};
+static_assert(sizeof(FEATURE_NVRAM_HFG_TUNINGREG_T) == 116, "grain tuning set is 116 bytes");
+
+// The wrapper's register block; only word 2 is read.
+struct TAdaptiveHFGReg {
+    uint32_t word0;      // 1
+    uint32_t word1;      // 0
+    uint32_t debugFlag;  // bit 0: every gated message of the wrapper
+    uint32_t word3;      // 0
+};
+static_assert(sizeof(TAdaptiveHFGReg) == 4 * 4, "TAdaptiveHFGReg is 4 words");
+
+// The wrapper's EXIF block; nothing fills it, it is dumped as zeros.
+struct TAdaptiveHFGExif {
+    uint32_t HFG_ISO, HFG_LV;
+};
+extern VISTUNE_API char const* const TAdaptiveHFG_Exif_cmparam[2];
+
+VISTUNE_API int InitTAdaptiveHFGReg(TAdaptiveHFGReg& reg);
+
+// Word-wise interpolation of two grain sets of `size` bytes for ISO `value`
+// between lo (set a) and hi (set b), each word rounded and limited to
+// 0..4095; outside the bracket the nearer set is copied unchanged. (The
+// camera dynamic range family has a signed overload of this name.)
+VISTUNE_API void RegInterpolation(unsigned int lo, unsigned int hi, unsigned int value, void* a, void* b,
+                                  int size, void* out);
+
+// Drives the grain block of a sharpness object for the camera: per frame
+// the two tuning sets bracketing the ISO are interpolated into the frame
+// input, the ISP's lens-shading registers unpacked into it, and the
+// registers computed.
+//
+// Host duties: the ISP register image holds at least 4251 words (the
+// shading block is words 4240-4250); the last frame's input and output stay
+// valid until the dumps that follow it; the sharpness object outlives the
+// wrapper. The debug mask is process-wide: all instances share it.
+class VISTUNE_API TAdaptiveHFG {
+public:
+    explicit TAdaptiveHFG(CPQDSFW* sharpness);
+    ~TAdaptiveHFG();
+    TAdaptiveHFG(TAdaptiveHFG const&) = delete;
+    TAdaptiveHFG& operator=(TAdaptiveHFG const&) = delete;
+
+    // 1 in tuning mode, 0 after a normal frame, -1 when a tuning set is
+    // missing or a required pointer is null.
+    int onCalculateFrame(unsigned int iso, unsigned int isoUpper, unsigned int isoLower,
+                         void const* nvramUpper, void const* nvramLower, void const* ispRegs,
+                         HFGInput_frame* input, HFGOutput_frame* output, unsigned int tuningMode);
+    int onCalculateTile(HFGInput_tile const* input, HFGOutput_tile* output);
+    int GetCustomParameters(unsigned int iso, unsigned int isoUpper, unsigned int isoLower,
+                            void const* nvramUpper, void const* nvramLower, HFGInput_frame* input);
+    int AdaptiveRegister(void const* ispRegs, HFGInput_frame* input);
+    int ApplyNvramTuningRegisterToHFGFrameInput(FEATURE_NVRAM_HFG_TUNINGREG_T* set, HFGInput_frame* input);
+
+    // Dumps of the last frame: input (52 lines), output (46) and, for modes
+    // 0 and 1, the EXIF block (2). 0 for a null buffer, else 1.
+    int DumpInfo(int mode, char* buf, int& offset, int bufSize);
+    int DumpExif(char* buf, int& offset, int bufSize);
+    int DumpMDP(char* buf, int& offset, int bufSize);
+
+    // The register block; the host sets its debug word here.
+    TAdaptiveHFGReg* m_pReg = nullptr;
+
+private:
+    CPQDSFW* m_pDSFW = nullptr;
+    HFGInput_frame* m_pLastInput = nullptr;
+    HFGOutput_frame* m_pLastOutput = nullptr;
+    TAdaptiveHFGExif* m_pExif = nullptr;
+    uint32_t* m_pSpare = nullptr;
+};
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ struct Store {
     bool loaded = false;
     Sink sink = nullptr;
     void* sink_ctx = nullptr;
+    long long (*clock)(void) = nullptr;
 };
 
 Store& store() {
@@ -123,6 +125,13 @@ HOST_API void vistune_host_set_log_sink(Sink sink, void* ctx) {
     Store& s = store();
     s.sink = sink;
     s.sink_ctx = sink ? ctx : nullptr;
+}
+
+HOST_API void vistune_host_set_clock(long long (*clock)(void)) { store().clock = clock; }
+
+HOST_API long long vistune_wall_clock(void) {
+    Store& s = store();
+    return s.clock ? s.clock() : static_cast<long long>(std::time(nullptr));
 }
 
 HOST_API int property_get(const char* key, char* value, const char* default_value) {

@@ -16,6 +16,9 @@ void vistune_host_clear_properties(void);
 // restores the default, which writes "D/TAG: text" lines to standard error.
 void vistune_host_set_log_sink(void (*sink)(int prio, const char* tag, const char* text, void* ctx),
                                void* ctx);
+// Replaces the wall clock the library reads (seconds since the epoch); a
+// null clock restores time().
+void vistune_host_set_clock(long long (*clock)(void));
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,30 @@
+// Per-frame work of the sharpness engine allocates nothing on the heap.
+#include <gtest/gtest.h>
+
+#include "alloc_support.h"
+#include "examples/sharpness_host.h"
+
+namespace {
+
+using vt_test::allocations_in;
+
+TEST(SharpnessAllocations, FramesAllocateNothing) {
+    for (bool display : {false, true}) {
+        SharpnessHost h(display, 100);
+        h.in.VideoImgSwitch = 0;
+        long allocs = 0;
+        for (int f = 0; f < 12; ++f) {
+            h.in.inISOSpeed = 100u + 300u * static_cast<uint32_t>(f);
+            // A set switch with a transition every few frames.
+            if (f % 4 == 0) {
+                h.fw->EnableDSHPTransition(true);
+                h.in.iHWReg.tdshp_gain_mid = 16u + 4u * static_cast<uint32_t>(f);
+            }
+            h.in.iIsIspScenario = f % 3 == 0 ? 1u : 0u;
+            allocs += allocations_in([&] { h.frame(); });
+        }
+        EXPECT_EQ(allocs, 0) << (display ? "display" : "general");
+    }
+}
+
+}  // namespace
