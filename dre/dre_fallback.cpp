@@ -133,7 +133,7 @@ void preview_zoom(E& e, const In& in, Out& out, int rows, int cols, int blk_x_nu
     const int64_t blk_w = vt::div0(in.CurWidth, blk_x_num);
     int64_t w = 256;
     if (blk_w > r.DZ_Size_Th)
-        w = vt::clamp<int64_t>(256 - ((static_cast<int64_t>(r.DZ_Size_Slope) * (blk_w - r.DZ_Size_Th) + 8) >> 4), 0, 256);
+        w = vt::clamp<int64_t>(narrow(256 - ((static_cast<wide>(r.DZ_Size_Slope) * (blk_w - r.DZ_Size_Th) + 8) >> 4)), 0, 256);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x)
             for (int i = 0; i < 17; ++i) {

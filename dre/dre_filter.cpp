@@ -19,31 +19,23 @@ struct Step {
     int v;  // new 8-bit value
 };
 
-// One filter step at f fraction bits. d, the product and the new float
-// value are formed in 64 bits; `limit` keeps the step from passing the
-// target, `force` puts values within the force range on the target.
-template <int F>
-Step filter_step_f(int64_t tgt, int64_t pre, int64_t c, bool force_ok, int64_t force_range, bool limit) {
-    constexpr int64_t half = F > 0 ? int64_t{1} << (F - 1) : 0;
-    const int64_t t = tgt * (int64_t{1} << F), d = t - pre;
-    if (force_ok && (d < 0 ? -d : d) <= force_range) return {sat32(t), sat32(tgt)};
-    const int64_t p = d * c;
-    int64_t r = p < 0 ? pre + div_pow2<F>(p - half) : pre + div_pow2<F>(p + half);
-    if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
-    return {sat32(r), sat32(div_pow2<F>(r + half))};
-}
+// v / 2^f truncated toward zero.
+inline wide div_pow2w(wide v, int f) { return v >= 0 ? v >> f : -((-v) >> f); }
 
-// The stages use 7 fraction bits; other counts (0..30) take the general path.
+// One filter step at f fraction bits. d, the product and the new float
+// value are formed wide (results agree with 32 bits wherever those
+// suffice); `limit` keeps the step from passing the target, `force` puts
+// values within the force range on the target.
 Step filter_step(int64_t tgt, int64_t pre, int f, int64_t c, bool force_ok, int64_t force_range, bool limit) {
-    if (f == kFrac) return filter_step_f<kFrac>(tgt, pre, c, force_ok, force_range, limit);
     f = vt::clamp(f, 0, 30);
-    const int64_t one = int64_t{1} << f, half = f > 0 ? one >> 1 : 0;
-    const int64_t t = tgt * one, d = t - pre;
+    const int64_t half = f > 0 ? int64_t{1} << (f - 1) : 0;
+    const int64_t t = tgt * (int64_t{1} << f), d = t - pre;  // |tgt| < 2^31, f <= 30: fits
     if (force_ok && (d < 0 ? -d : d) <= force_range) return {sat32(t), sat32(tgt)};
-    const int64_t p = d * c;
-    int64_t r = p < 0 ? pre + (p - half) / one : pre + (p + half) / one;
+    // The product passes 64 bits only for extreme coefficients and curves.
+    const wide p = static_cast<wide>(d) * c;
+    int64_t r = narrow(pre + div_pow2w(p < 0 ? p - half : p + half, f));
     if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
-    return {sat32(r), sat32((r + half) / one)};
+    return {sat32(r), sat32(narrow(div_pow2w(static_cast<wide>(r) + half, f)))};
 }
 
 // Coefficient from how far the target pulls the previous curve back toward
@@ -52,21 +44,22 @@ template <class E>
 int dyn_coef(E& e, const int* hist, const int* pre, const int* tgt, int f) {
     f = vt::clamp(f, 0, 30);
     const int64_t one = int64_t{1} << f, half = f > 0 ? one >> 1 : 0;
-    int64_t s = 0;
+    wide s = 0;  // host bins times curve distances: beyond 64 bits in the extreme
     for (int i = 0; i < 17; ++i) {
         const int64_t q = pre[i] + half;
         const int64_t prev = f == kFrac ? div_pow2<kFrac>(q) : q / one;
         const int64_t level = 16 * i, t = tgt[i], w = hist[i];
-        if (level < prev && t < prev) s += w * (prev - t);
-        if (level > prev && t > prev) s += w * (t - prev);
+        if (level < prev && t < prev) s += static_cast<wide>(w) * (prev - t);
+        if (level > prev && t > prev) s += static_cast<wide>(w) * (t - prev);
     }
-    const int64_t n = std::min<int64_t>((s + 128) >> 8, 256);
+    const int64_t n = narrow(std::min<wide>((s + 128) >> 8, 256));
     const auto& r = *e.pDREReg;
     int64_t c = r.dre_dync_flt_coef_min;
     if (n > r.dre_dync_flt_ovr_pxl_th)
-        c = std::min<int64_t>(r.dre_dync_flt_coef_min +
-                                  ((static_cast<int64_t>(r.dre_dync_flt_ovr_pxl_slope) * (n - r.dre_dync_flt_ovr_pxl_th) + 8) >> 4),
-                              r.dre_dync_flt_coef_max);
+        c = narrow(std::min<wide>(
+            r.dre_dync_flt_coef_min +
+                ((static_cast<wide>(r.dre_dync_flt_ovr_pxl_slope) * (n - r.dre_dync_flt_ovr_pxl_th) + 8) >> 4),
+            r.dre_dync_flt_coef_max));
     if (stage_log_on(e)) item(e, " (%3d, %3d, ", static_cast<int>(n), sat32(c));
     return sat32(c);
 }

@@ -106,8 +106,8 @@ template <class Reg>
 void skin_fallback(const Reg& r, const int (&p)[8][16], int (&c)[8][16][17], int rows, int cols) {
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x) {
-            const int64_t dark = (p[y][x] * static_cast<int64_t>(r.Dark_Ratio) + 128) >> 8;
-            const int64_t bright = (p[y][x] * static_cast<int64_t>(r.Bright_Ratio) + 128) >> 8;
+            const int64_t dark = sat32((p[y][x] * static_cast<int64_t>(r.Dark_Ratio) + 128) >> 8);
+            const int64_t bright = sat32((p[y][x] * static_cast<int64_t>(r.Bright_Ratio) + 128) >> 8);
             int* v = c[y][x];
             for (int i = 1; i < 16; ++i) {
                 const int64_t l = 16 * i, ci = v[i];
@@ -210,11 +210,11 @@ void CDREVPTopFW::BlkFFP(DREVPTopInput const&, DREVPTopOutput* out) {
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x) s += flickerAreaWgt[y][x];
     const int64_t n = static_cast<int64_t>(rows) * cols;
-    const int64_t ratio = n == 0 ? 0 : ((s << 8) + (n << 7)) / (n << 8);
+    const int64_t ratio = n == 0 ? 0 : (s * 256 + n * 128) / (n * 256);
     int64_t w = r.deflickerFallbackRatioMin;
     if (ratio >= r.deflickerFallbackRatioTh) {
-        w = r.deflickerFallbackRatioMin +
-            ((static_cast<int64_t>(r.deflickerFallbackSlope) * (ratio - r.deflickerFallbackRatioTh) + 128) >> 8);
+        w = narrow(r.deflickerFallbackRatioMin +
+                   ((static_cast<wide>(r.deflickerFallbackSlope) * (ratio - r.deflickerFallbackRatioTh) + 128) >> 8));
         w = std::max<int64_t>(std::min<int64_t>(w, r.deflickerFallbackRatioMax), r.deflickerFallbackRatioMin);
     }
     const bool log = stage_log_on(*this);

@@ -56,7 +56,7 @@ void advance_frame(CDREVPTopFW& e) {
 // Flat weight: 256 up to FltConfTh flat lines, falling by FltConfSlope.
 int flat_weight(const DREVPReg& r, int count) {
     if (count <= r.FltConfTh) return 256;
-    const int64_t t = (static_cast<int64_t>(r.FltConfSlope) * (static_cast<int64_t>(count) - r.FltConfTh) + 64) >> 7;
+    const int64_t t = narrow((static_cast<wide>(r.FltConfSlope) * (static_cast<int64_t>(count) - r.FltConfTh) + 64) >> 7);
     return t < 256 ? static_cast<int>(256 - t) : 0;
 }
 

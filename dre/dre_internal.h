@@ -35,6 +35,13 @@ constexpr int32_t sat32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
+// Products of register words and host values can pass 64 bits; they are
+// formed in 128 bits and narrowed with saturation.
+using wide = __int128;
+inline int64_t narrow(wide v) {
+    return v > INT64_MAX ? INT64_MAX : (v < INT64_MIN ? INT64_MIN : static_cast<int64_t>(v));
+}
+
 // Signed quotient truncated toward zero; 32-bit division when both
 // operands fit, which is several times cheaper than a 64-bit one.
 inline int64_t qdiv(int64_t a, int64_t b) {
