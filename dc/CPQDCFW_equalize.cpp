@@ -33,10 +33,13 @@ int CompareInt(void const* a, void const* b) {
 uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
-// `v` moved toward `target` by (ratio * |target - v| + 128) >> 8.
-int64_t move_toward(int64_t v, int64_t target, int64_t ratio) {
-    const int64_t d = (ratio * abs64(target - v) + 128) >> 8;
-    return target >= v ? v + d : v - d;
+// `v` moved toward `target` by (ratio * |target - v| + 128) >> 8, as a 16-bit
+// step. Tuning may make the product exceed 64 bits; the 16-bit result only
+// depends on its low 24 bits, so it is formed in wrapping unsigned arithmetic.
+uint16_t move_toward(int64_t v, int64_t target, uint32_t ratio) {
+    const uint64_t d = (static_cast<uint64_t>(ratio) * static_cast<uint64_t>(abs64(target - v)) + 128) >> 8;
+    const uint64_t u = static_cast<uint64_t>(v);
+    return static_cast<uint16_t>(target >= v ? u + d : u - d);
 }
 
 // The eight working gains of the region steps.
@@ -104,7 +107,7 @@ void stretch_region(uint32_t mask, const Region& r, const int* segs, int n, uint
             }
         }
         const int64_t t = static_cast<int64_t>(r.dc) + ((static_cast<int64_t>(r.ac) * fir[i]) >> 7);
-        s[i] = static_cast<uint16_t>(move_toward(t, base, r.ratio));
+        s[i] = move_toward(t, base, r.ratio);
         if (r.strong == 1) {
             const uint16_t before = s[i];
             if (offset >= 32) {
@@ -179,24 +182,25 @@ void CPQDCFW::vDrvADLBuildDefault(unsigned short* curve) {
 void CPQDCFW::LowPassFilter(unsigned int* kernel) {
     const uint32_t w1 = pADLReg->bADLWeight1, w2 = pADLReg->bADLWeight2, w3 = pADLReg->bADLWeight3;
     uint32_t* last = g_kernel.u4LastWeight;
-    if (w1 == last[0] && w2 == last[1] && w3 == last[2]) {
-        bParamChange = 0;
-        return;
+    bParamChange = w1 == last[0] && w2 == last[1] && w3 == last[2] ? 0 : 1;
+    if (bParamChange == 1) {
+        last[0] = w1;
+        last[1] = w2;
+        last[2] = w3;
+        const uint32_t outer = w3 / 8, mid = w2 / 4 + w3 / 8, centre = w1 / 2 + w2 / 4 + w3 / 8;
+        const uint32_t k[9] = {outer, outer, mid, centre, centre, mid, outer, outer, 0};
+        std::memcpy(g_kernel.u4FIR, k, sizeof k);
     }
-    last[0] = w1;
-    last[1] = w2;
-    last[2] = w3;
-    bParamChange = 1;
-    const uint32_t outer = w3 / 8, mid = w2 / 4 + w3 / 8, centre = w1 / 2 + w2 / 4 + w3 / 8;
-    const uint32_t k[9] = {outer, outer, mid, centre, centre, mid, outer, outer, 0};
-    std::memcpy(kernel, k, sizeof k);
+    // The shared kernel is the one in force; a caller's own array gets a copy.
+    if (kernel != g_kernel.u4FIR) std::memcpy(kernel, g_kernel.u4FIR, sizeof g_kernel.u4FIR);
+    if (bParamChange == 0) return;
     const char* f = "LowPassFilter";
     DC_LOG(kDcLogDetail, "%s: \n** LowPassFilter **\n\n", f);
     DC_LOG(kDcLogDetail, "%s: [INFO] Weighting1/2/3 = (%d,%d,%d)\n", f, w1, w2, w3);
     DC_LOG(kDcLogDetail, "%s: [INFO] bParamChange = %d\n", f, bParamChange);
     DC_LOG(kDcLogDetail, "%s: [INFO] u4FIR\n", f);
     for (int t = 0; t < 9; ++t) DC_LOG(kDcLogDetail, "%s: [%d] ", f, t);
-    for (int t = 0; t < 9; ++t) DC_LOG(kDcLogDetail, "%s: %3d ", f, kernel[t]);
+    for (int t = 0; t < 9; ++t) DC_LOG(kDcLogDetail, "%s: %3d ", f, g_kernel.u4FIR[t]);
 }
 
 void CPQDCFW::HistFIR(unsigned short const* hist, unsigned short* fir, unsigned int* kernel) {
@@ -352,10 +356,12 @@ void CPQDCFW::vContourStepProc(unsigned int lmtFull, unsigned short* s) {
     uint16_t R[kSegments] = {0};
     if (!full) R[0] = R[15] = 32;
 
-    int64_t T = 0;
+    // Steps are 16-bit and the budget at most 512: the normalised steps and
+    // shares fit 32-bit arithmetic (cheaper divisions than 64-bit ones).
+    int32_t T = 0;
     for (int i = first; i <= last; ++i) T += s[i];
     int64_t W[kSegments] = {0};
-    for (int i = first; i <= last; ++i) W[i] = T == 0 ? 32 : (s[i] * N + T / 2) / T;
+    for (int i = first; i <= last; ++i) W[i] = T == 0 ? 32 : (s[i] * static_cast<int32_t>(N) + T / 2) / T;
     if (pADLReg->bContourHistEn != 1) {
         for (int i = first; i <= last; ++i) R[i] = static_cast<uint16_t>(W[i]);
         std::memcpy(s, R, sizeof R);
@@ -374,7 +380,13 @@ void CPQDCFW::vContourStepProc(unsigned int lmtFull, unsigned short* s) {
         Q += B[i];
         R[i] = static_cast<uint16_t>(A[i]);
     }
-    auto share_of = [](int64_t b, int64_t p, int64_t q) { return q >= 1 ? (b * p + (q >> 1)) / q : 0; };
+    auto share_of = [](int64_t b, int64_t p, int64_t q) -> int64_t {
+        if (q < 1) return 0;
+        const int64_t num = b * p + (q >> 1);
+        if (num >= INT32_MIN && num <= INT32_MAX && q <= INT32_MAX)
+            return static_cast<int32_t>(num) / static_cast<int32_t>(q);
+        return num / q;
+    };
     // Cap a segment at most once: a capped segment's share is 0 and a bound
     // below its kept part would otherwise cap it again on every pass.
     bool capped[kSegments] = {false};

@@ -90,8 +90,11 @@ void CPQDCFW::vContourLumaCurve(unsigned short const* in, unsigned short* out) {
     }
     DC_ENTRY(vContourLumaCurve);
     const char* f = "vContourLumaCurve";
-    // Tuning may make the product negative or large: formed in 64 bits.
-    const int64_t F = (static_cast<int64_t>(ContourRatio) - r.bContourFallbackThL) * vt::i32(r.bContourFallbackSlope);
+    // Tuning may make the product negative or large. Beyond 33 levels from
+    // the threshold any non-zero slope saturates the weight, so the distance
+    // is limited first and the product cannot overflow.
+    const int64_t dist = vt::clamp<int64_t>(static_cast<int64_t>(ContourRatio) - r.bContourFallbackThL, -33, 33);
+    const int64_t F = dist * vt::i32(r.bContourFallbackSlope);
     const uint32_t wgt = F <= 0 ? 0u : (F >= 32 ? 32u : static_cast<uint32_t>(F));
     DC_LOG(kDcLogDetail, "%s: [INFO] ContourRatio= %d\n", f, ContourRatio);
     DC_LOG(kDcLogDetail, "%s: [INFO] ContourFallbackWgt = %d\n", f, wgt);
@@ -123,7 +126,10 @@ unsigned int CPQDCFW::vSpikeLumaWeight(unsigned short const* h) {
         raw = 255;
     } else {
         const int64_t span = highTh - lowTh;
-        raw = (255 * span + (highTh - S) * (lowW - 255) + span / 2) / span;
+        // Up to 64 x 64 bits of tuning: formed in 128 bits, the result lies
+        // between 255 and the low-bound weight.
+        raw = static_cast<int64_t>((static_cast<__int128>(255) * span +
+                                    static_cast<__int128>(highTh - S) * (lowW - 255) + span / 2) / span);
     }
     const uint32_t w = weight_filter(static_cast<uint32_t>(raw), r.bIIRStrengthSpike, r.bADLSceneChange != 0,
                                      &u4SpikeWeightPre);
@@ -155,7 +161,7 @@ unsigned int CPQDCFW::vAdapSecondLumaWeight(unsigned int skinRatio) {
     DC_LOG(kDcLogDetail, "%s: [INFO] bIIRStrengthSkin = %d\n", f, r.bIIRStrengthSkin);
     DC_LOG(kDcLogDetail, "%s: [INFO] u4SkinRatioPre = %d\n", f, u4SkinRatioPre);
     const uint32_t c = weight_filter(skinRatio, r.bIIRStrengthSkin, r.bADLSceneChange != 0, &u4SkinRatioPre);
-    const uint64_t wt = (static_cast<uint64_t>(r.bSkinWgtSlope) * c + 8) >> 4;
+    const unsigned __int128 wt = (static_cast<unsigned __int128>(r.bSkinWgtSlope) * c + 8) >> 4;
     const uint32_t w = wt < 256 ? static_cast<uint32_t>(wt) : 256u;
     DC_LOG(kDcLogDetail, "%s: [INFO] u4SkinRatio = %d\n", f, skinRatio);
     DC_LOG(kDcLogDetail, "%s: [INFO] NewSkinRatioPre = %d\n", f, u4SkinRatioPre);

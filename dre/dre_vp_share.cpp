@@ -89,9 +89,9 @@ void log_merge(CDREVPTopFW& e, const DREVPTopInput& l, const DREVPTopInput& r,
         for (int k = 0; k < 7; ++k) {
             const auto field = kBlockValues<DREVPTopInput>[k];
             line_clear(e.m_logLine);
-            line_append(e.m_logLine, "%s", kValueLabels[k]);
+            item(e, "%s", kValueLabels[k]);
             for (int x = 0; x < cols; ++x)
-                line_append(e.m_logLine, "[%2d][%2d]( %4d, %4d, %4d) ", y, x, (l.*field)[y][x],
+                item(e, "[%2d][%2d]( %4d, %4d, %4d) ", y, x, (l.*field)[y][x],
                             (r.*field)[y][x], (out.*field)[y][x]);
             VT_KELDA_LOG("%s: %s", kFunc, e.m_logLine);
         }
@@ -103,7 +103,7 @@ void log_merge(CDREVPTopFW& e, const DREVPTopInput& l, const DREVPTopInput& r,
         for (int i = 0; i < kPoints; ++i) {
             line_clear(e.m_logLine);
             for (int x = 0; x < kCols; ++x)
-                line_append(e.m_logLine, "[%2d][%2d][%2d] (%4d, %4d, %4d) ", y, x, i,
+                item(e, "[%2d][%2d][%2d] (%4d, %4d, %4d) ", y, x, i,
                             l.DREMaxHisSet[y][x][i], r.DREMaxHisSet[y][x][i],
                             out.DREMaxHisSet[y][x][i]);
             VT_KELDA_LOG("%s: %s", kFunc, e.m_logLine);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "vistune/common.h"
+#include "dre_display_host.h"
 #include "vistune/dre.h"
 
 namespace {
@@ -44,65 +44,25 @@ void block_statistics(DREVPTopInput& in, bool bright, int frame) {
 }  // namespace
 
 void play_dre_stream() {
-    // The blocks a host owns and hands to the engine.
-    auto engine = std::make_unique<CDREVPTopFW>();
-    auto reg = std::make_unique<DREVPReg>();
-    auto hw = std::make_unique<DREVPInitReg>();
-    auto core = std::make_unique<CDREVPCoreFW>();
-    auto core_in = std::make_unique<DREVPCoreInput>();
-    auto core_out = std::make_unique<DREVPCoreOutput>();
-    auto work = std::make_unique<DREVPWorkData>();
-    auto share = std::make_unique<DREsharedata>();
-    int global_hist[17] = {};
-    int global_curve[34] = {};
-    PQLoggingMechanism logging(4);
-    char names[4][12] = {"dre_frame", "dre_stage", "dre_dual", "dre_misc"};
-
-    CDREVPTopFW& e = *engine;
-    e.DebugFlags = 0;
-    e.pDREReg = reg.get();
-    e.pDREInitReg = hw.get();
-    e.pDRECore = core.get();
-    e.pDRECoreInput = core_in.get();
-    e.pDRECoreOutput = core_out.get();
-    e.pWorkData = work.get();
-    e.pShareData = share.get();
-    e.pGlobalVHist = global_hist;
-    e.GlobalHistCurve = global_curve;
-    e.pPQLoggingMechanism = &logging;
-    for (int i = 0; i < 4; ++i) e.log_tag[i] = names[i];
-
-    DREVPInitParam p{};
-    p.frame_width = 1920;
-    p.frame_height = 1080;
-    p.tile_x_end = 1919;
-    p.tile_y_end = 1079;
-    p.act_win_x_end = 1919;
-    p.act_win_y_end = 1079;
-    p.win_x_end = 1919;
-    p.win_y_end = 1079;
-    p.color_standard = 4;  // BT.709 full range
-    auto in = std::make_unique<DREVPTopInput>();
-    auto out = std::make_unique<DREVPTopOutput>();
-    e.onInitCommon(p, 1920, 1080);
-    e.initDRERegEntry();
-    e.onInitPlatform();
-    e.onInitPart(p, out.get());
+    // The host's set-up for a BT.709 full-range 1920x1080 stream, then the
+    // first tuning entry, eased in over four frames.
+    DreDisplayHost host(1920, 1080, 4);
+    CDREVPTopFW& e = *host.e;
+    DREVPTopOutput& out = *host.out;
     e.setDebugFlags(0);
-    e.InitialDebugProperty();
-    DREsharedata first;
-    e.initShareMemory(&first);
     e.onLoadTable(0);
-    reg->initialTransitionFrame = 4;  // ease in over four frames
-    reg->deflickerEn = 1;
+    host.blocks.reg->initialTransitionFrame = 4;
+    host.blocks.reg->deflickerEn = 1;
+    auto in = std::make_unique<DREVPTopInput>();
 
-    std::printf("DRE display (1920x1080, %dx%d blocks):\n", hw->dre_blk_x_num, hw->dre_blk_y_num);
+    std::printf("DRE display (1920x1080, %dx%d blocks):\n", host.blocks.ireg->dre_blk_x_num,
+                host.blocks.ireg->dre_blk_y_num);
     for (int f = 0; f < 28; ++f) {
         block_statistics(*in, f >= 20, f);
-        std::memcpy(in->PreFloatCurve, out->CurFloatCurve, sizeof in->PreFloatCurve);
-        e.onCalculate(*in, out.get());
-        const int* a = out->DRECurveSet[1][2];
-        const int* b = out->DRECurveSet[4][8];
+        std::memcpy(in->PreFloatCurve, out.CurFloatCurve, sizeof in->PreFloatCurve);
+        e.onCalculate(*in, &out);
+        const int* a = out.DRECurveSet[1][2];
+        const int* b = out.DRECurveSet[4][8];
         std::printf("  frame %2d%s: block[1][2] p4/p8/p12 = %3d %3d %3d, block[4][8] = %3d %3d %3d, "
                     "flicker[4][8] = %3d, FrameCount = %d\n",
                     f, f == 20 ? " (cut)" : "      ", a[4], a[8], a[12], b[4], b[8], b[12], e.flickerAreaWgt[4][8],

@@ -10,6 +10,12 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// An HDR10+ stream, frame by frame (hdr10plus_stream.cpp).
+void play_hdr10plus_stream();
+// A split-frame display stream with scene selection (dre_display_stream.cpp).
+void play_dre_display_stream();
+// A dynamic contrast stream, frame by frame (dc_stream.cpp).
+void play_dc_stream();
 // A displayed stream through the dynamic range engine (dre_stream.cpp).
 void play_dre_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
@@ -18,6 +24,8 @@ void play_resizer_stream();
 void play_clearzoom_grain_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
+// An SDR stream converted to HDR, frame by frame (sdr2hdr_stream.cpp).
+void play_sdr2hdr_stream();
 // A sharpness stream with rising ISO and a set switch (sharpness_stream.cpp).
 void play_sharpness_stream();
 
@@ -46,10 +54,14 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_hdr10plus_stream();
+    play_dre_display_stream();
+    play_dc_stream();
     play_dre_stream();
     play_resizer_stream();
     play_clearzoom_grain_stream();
     play_color_stream();
+    play_sdr2hdr_stream();
     play_sharpness_stream();
     return 0;
 }

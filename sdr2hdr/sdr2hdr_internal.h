@@ -3,6 +3,7 @@
 #ifndef VT_SDR2HDR_INTERNAL_H
 #define VT_SDR2HDR_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/vistune_platform.h"
@@ -43,6 +44,30 @@ constexpr int kEntryCount = 7;
 int32_t brightness_code(double nits);
 // (aihdr * w + cust * (1000 - w)) / 1000 in unsigned 32 bits, w at most 1000.
 uint32_t blended_target(uint32_t aihdr, uint32_t cust, uint32_t weight);
+
+// Diagnostic dumps of a frame, one line per field: the input, the register
+// block and "output->output_gamma" under category 1, the member variables
+// under category 2 (dump_input); the output under category 3 and its gain
+// curve in groups of fifty under category 4 (dump_output).
+void dump_input(const CPQSDR2HDRFW& o, const SDR2HDRINPUT* in, const SDR2HDROUTPUT* out);
+void dump_output(const CPQSDR2HDRFW& o, const SDR2HDROUTPUT* out);
+
+// One field of a host structure for the dumps: its path, byte offset,
+// element count and kind. Generated from the structures.
+struct DumpField {
+    const char* name;
+    size_t offset;
+    int count;
+    enum Kind { kWord, kFloat, kByte, kPercentiles } kind;  // kPercentiles: pointer to 33 words
+};
+extern const DumpField kInputFields[];
+extern const int kInputFieldCount;
+extern const DumpField kRegFields[];
+extern const int kRegFieldCount;
+extern const DumpField kMemberFields[];
+extern const int kMemberFieldCount;
+extern const DumpField kOutputFields[];
+extern const int kOutputFieldCount;
 
 }  // namespace sdr2hdr
 }  // namespace vt

@@ -8,6 +8,7 @@
 
 #include "common/vt_math.h"
 #include "sharpness/resizer_internal.h"
+#include "sharpness/set_blend.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ constexpr int kMaxRatioLevels = 5;
 constexpr int kMaxIsoLevels = 10;
 constexpr int kSetsPerRatio = 10;
 
-int32_t word_at(void const* p, int k) {
-    int32_t v;
-    std::memcpy(&v, static_cast<unsigned char const*>(p) + 4 * k, 4);
-    return v;
-}
-
-void put_word(void* p, int k, int32_t v) { std::memcpy(static_cast<unsigned char*>(p) + 4 * k, &v, 4); }
+constexpr int32_t kClearZoomMax = 255;
 
 // The table's counts and levels: a count (used as 1..max) and its levels,
 // in the list form CZCalRegRef takes.
@@ -93,10 +88,7 @@ void CZRegInterpolation(int lo, int hi, int value, void* a, void* b, int bytes, 
         return;
     }
     const double w = static_cast<double>(int64_t{hi} - value) / static_cast<double>(int64_t{hi} - lo);
-    for (int k = 0; k < n; ++k) {
-        const double v = w * word_at(a, k) + (1.0 - w) * word_at(b, k) + 0.5;
-        put_word(out, k, vt::clamp(vt::sat_cast<int32_t>(v), 0, 255));
-    }
+    vt::sets::blend(w, a, b, static_cast<size_t>(n), out, kClearZoomMax);
 }
 
 void CZtuningLog(void* /*reg*/, int /*flags*/) {}

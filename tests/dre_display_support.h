@@ -7,8 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "vistune/common.h"
-#include "vistune/dre.h"
+#include "examples/dre_display_host.h"
 
 namespace vt_test {
 
@@ -16,38 +15,23 @@ namespace vt_test {
 // `fill`, as a host that does not clear its allocations leaves it.
 struct DreDisplay {
     std::unique_ptr<CDREVPTopFW> e;
-    std::unique_ptr<DREVPReg> reg{new DREVPReg};
-    std::unique_ptr<DREVPInitReg> ireg{new DREVPInitReg};
-    std::unique_ptr<CDREVPCoreFW> core{new CDREVPCoreFW};
-    std::unique_ptr<DREVPCoreInput> core_in{new DREVPCoreInput};
-    std::unique_ptr<DREVPCoreOutput> core_out{new DREVPCoreOutput};
-    std::unique_ptr<DREVPWorkData> work{new DREVPWorkData};
-    std::unique_ptr<DREsharedata> share{new DREsharedata};
-    int global_hist[17];
-    int global_curve[34];
-    PQLoggingMechanism logging{4};
-    char names[4][16] = {"dre_log0", "dre_log1", "dre_log2", "dre_log3"};
+    DreDisplayBlocks b;
+    DREVPReg* const reg = b.reg.get();
+    DREVPInitReg* const ireg = b.ireg.get();
+    CDREVPCoreFW* const core = b.core.get();
+    DREsharedata* const share = b.share.get();
+    int* const global_hist = b.global_hist;
 
     explicit DreDisplay(unsigned char fill = 0xA5) {
         void* raw = ::operator new(sizeof(CDREVPTopFW));
         std::memset(raw, fill, sizeof(CDREVPTopFW));
         e.reset(static_cast<CDREVPTopFW*>(raw));
-        std::memset(static_cast<void*>(reg.get()), fill, sizeof *reg);
-        std::memset(static_cast<void*>(ireg.get()), fill, sizeof *ireg);
-        std::memset(static_cast<void*>(share.get()), fill, sizeof *share);
-        std::memset(global_hist, fill, sizeof global_hist);
+        std::memset(static_cast<void*>(reg), fill, sizeof *reg);
+        std::memset(static_cast<void*>(ireg), fill, sizeof *ireg);
+        std::memset(static_cast<void*>(share), fill, sizeof *share);
+        std::memset(global_hist, fill, sizeof b.global_hist);
         e->DebugFlags = 0;
-        e->pDREReg = reg.get();
-        e->pDREInitReg = ireg.get();
-        e->pDRECore = core.get();
-        e->pDRECoreInput = core_in.get();
-        e->pDRECoreOutput = core_out.get();
-        e->pWorkData = work.get();
-        e->pShareData = share.get();
-        e->pGlobalVHist = global_hist;
-        e->GlobalHistCurve = global_curve;
-        e->pPQLoggingMechanism = &logging;
-        for (int i = 0; i < 4; ++i) e->log_tag[i] = names[i];
+        b.wire(*e);
     }
 
     // The host's set-up order for a stream of the given size.
@@ -61,15 +45,7 @@ struct DreDisplay {
     }
 
     static DREVPInitParam param(int width, int height, int color_standard = 1) {
-        DREVPInitParam p{};
-        p.frame_width = width;
-        p.frame_height = height;
-        p.tile_x_end = width - 1;
-        p.tile_y_end = height - 1;
-        p.win_x_end = width - 1;
-        p.win_y_end = height - 1;
-        p.color_standard = color_standard;
-        return p;
+        return dre_display_param(width, height, color_standard);
     }
 
     void levels(int l0, int l1, int l2, int l3) {

@@ -18,3 +18,20 @@ list(APPEND VISTUNE_REQUIRED_EXPORTS "m_is13Bit" "RGBXYZ_to_Whitexy(" "xy_to_Col
   "AmbreliteShield::onLoadXML(" "AmbreliteShield::setStrength(" "AmbreliteShield::setTuningField("
   "AmbreliteShield::getTuningField(" "AmbreliteShield::onCalculate(" "AmbreliteShield::onInitCommon_intelligent("
   "AmbreliteShield::onCalculate_intelligent(" "AmbreliteShield::getResult(" "AmbreliteShield::logMechanism()")
+list(APPEND VISTUNE_REQUIRED_EXPORTS "t_is13Bit" "TransitionErrorLog" "InitialTColorReg(" "InitialTTransitionSettings("
+  "InitialTPQTransitionReg(" "InitialTC3DReg(" "IfDifferentTColorReg(" "GetTColorRegLumaWeight(" "ComparedTColorReg("
+  "AssignTColorReg(" "GetTColorRegCCORRSignedValue(" "GetTColorRegCCORRUnsignedValue(" "Mode0Interpolation("
+  "Mode1Interpolation(" "Mode2Interpolation(" "TPQTransitionProcess::TPQTransitionProcess()"
+  "TPQTransitionProcess::onCalculate(" "TPQTransitionProcess::onCalculate_intelligent("
+  "TPQTransitionProcess::onCalculate_C3D(" "TPQTransitionProcess::onLoadXML(" "TPQTransitionProcess::setColorShareMemory("
+  "TPQTransitionProcess::getColorShareMemory(" "TPQTransitionProcess::initColorShareMemory("
+  "TPQTransitionProcess::AssignPQTransitionRegBrightToDarkTransitionSettings("
+  "TPQTransitionProcess::AssignPQTransitionRegDarkToBrightTransitionSettings(")
+list(APPEND VISTUNE_REQUIRED_EXPORTS "InitialTXYZ(" "InitialTRGBXYZ(" "InitialTColorSensorCalibrationFactor("
+  "InitialTVaritoneDisplayReg(" "GetReverseMatrix(" "GetMatrix33MultiplyMatrix31(" "GetInterpolationWeight("
+  "CheckAndFixTXYZValueRange(" "GetPanelWhite(" "TVaritoneDisplayProcess::TVaritoneDisplayProcess()"
+  "TVaritoneDisplayProcess::onSensorDebounce(" "TVaritoneDisplayProcess::onCalculate("
+  "TVaritoneDisplayProcess::AssignVaritoneDisplayRegSensorFactoryFactor("
+  "TVaritoneDisplayProcess::AssignVaritoneDisplayRegPanel(" "TVaritoneDisplayProcess::setTuningField("
+  "RozedIrevodaver::RozedIrevodaver()" "RozedIrevodaver::onInitCommon()" "RozedIrevodaver::onInitPlatform("
+  "RozedIrevodaver::onCalculate(")

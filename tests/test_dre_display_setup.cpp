@@ -88,7 +88,7 @@ TEST(DreDisplaySetup, InitCommonDefaultsGridAndState) {
     EXPECT_EQ(e.FrameCount, 1);
     EXPECT_EQ(e.iirForceRange, 128);
     EXPECT_EQ(e.isLimitedRange, 1);
-    for (int v : d.global_hist) EXPECT_EQ(v, 0);
+    for (int v : d.b.global_hist) EXPECT_EQ(v, 0);
     for (int l : e.log_state_list) EXPECT_EQ(l, 100);
     EXPECT_EQ(e.roi_x + e.roi_y + e.roi_w + e.roi_h, 0);
     EXPECT_EQ(e.roi_blk_x_start + e.roi_blk_y_start + e.roi_blk_x_end + e.roi_blk_y_end, 0);
@@ -126,7 +126,7 @@ TEST(DreDisplaySetup, ColourStandards) {
     for (const Case& c : cases) {
         DreDisplay d;
         d.e->onInitCommon(DreDisplay::param(1920, 1080, c.standard), 1920, 1080);
-        const int32_t* w = words(d.ireg.get());
+        const int32_t* w = words(d.ireg);
         EXPECT_EQ(w[61], c.w61) << c.standard;
         EXPECT_EQ(w[62], 384);
         EXPECT_EQ(w[64], c.w64);
@@ -159,8 +159,8 @@ TEST(DreDisplaySetup, InitPartResetsStreamAndColourOnly) {
     std::memset(out.get(), 0x5A, sizeof *out);
     e.onInitPart(DreDisplay::param(640, 480, 4), out.get());
     EXPECT_EQ(e.isLimitedRange, 0);
-    EXPECT_EQ(words(d.ireg.get())[61], 0);
-    EXPECT_EQ(words(d.ireg.get())[66], 1577);
+    EXPECT_EQ(words(d.ireg)[61], 0);
+    EXPECT_EQ(words(d.ireg)[66], 1577);
     EXPECT_EQ(d.ireg->dre_blk_width, width_before);  // no new grid
     EXPECT_EQ(d.reg->bADLWeight1, 99);
     EXPECT_EQ(e.CurTgtCurve[3][4][5], 80);
@@ -227,7 +227,7 @@ TEST(DreDisplaySetup, LoadTableSelectsEntryAndHdrFlag) {
     for (const Case& c : cases) {
         d.e->onLoadTable(c.selection);
         EXPECT_EQ(d.e->m_isHDR, c.hdr) << c.selection;
-        EXPECT_EQ(std::memcmp(d.reg.get(), &d.e->m_regEntry[c.entry], sizeof(DREVPReg)), 0)
+        EXPECT_EQ(std::memcmp(d.reg, &d.e->m_regEntry[c.entry], sizeof(DREVPReg)), 0)
             << c.selection;
     }
 }
@@ -261,7 +261,7 @@ TEST(DreDisplaySetup, TuningBlobCodesAccepted) {
         auto blob = make_blob(want, code);
         vt_test::LogCapture log;
         d.e->onLoadXML(blob.data());
-        EXPECT_EQ(std::memcmp(d.reg.get(), &want, sizeof want), 0) << std::hex << code;
+        EXPECT_EQ(std::memcmp(d.reg, &want, sizeof want), 0) << std::hex << code;
         EXPECT_EQ(log.count("KELDA", "Error"), 0);
     }
 }
@@ -295,7 +295,7 @@ TEST(DreDisplaySetup, TuningBlobRefusedLeavesRegisters) {
         }
         vt_test::LogCapture log;
         d.e->onLoadXML(blob.data());  // levels at 100: the error still prints
-        EXPECT_EQ(std::memcmp(d.reg.get(), &before, sizeof before), 0) << c.what;
+        EXPECT_EQ(std::memcmp(d.reg, &before, sizeof before), 0) << c.what;
         EXPECT_EQ(log.count("KELDA", c.message), 1) << c.what;
         EXPECT_EQ(log.count_tag("KELDA"), 1) << c.what;
     }
@@ -304,7 +304,7 @@ TEST(DreDisplaySetup, TuningBlobRefusedLeavesRegisters) {
     const DREVPReg before = *d.reg;
     vt_test::LogCapture log;
     d.e->onLoadXML(nullptr);
-    EXPECT_EQ(std::memcmp(d.reg.get(), &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(d.reg, &before, sizeof before), 0);
     EXPECT_EQ(log.count_tag("KELDA"), 1);
 }
 

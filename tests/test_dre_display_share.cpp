@@ -57,7 +57,7 @@ TEST(DreDisplayShare, RecordTravelsBetweenEngines) {
     DREsharedata back;
     b.e->getShareMemory(&back);
     EXPECT_EQ(std::memcmp(&back, rec.get(), sizeof back), 0);
-    EXPECT_EQ(std::memcmp(b.share.get(), rec.get(), sizeof back), 0);
+    EXPECT_EQ(std::memcmp(b.share, rec.get(), sizeof back), 0);
 }
 
 TEST(DreDisplayShare, HandOverLogsAndNullRecords) {
@@ -75,13 +75,13 @@ TEST(DreDisplayShare, HandOverLogsAndNullRecords) {
 
     // Null records from the host, or no engine record: logged, nothing changes.
     auto before = random_record(4);
-    std::memcpy(d.share.get(), before.get(), sizeof r);
+    std::memcpy(d.share, before.get(), sizeof r);
     d.e->session_switch = 17;
     d.e->setShareMemory(nullptr);
     d.e->getShareMemory(nullptr);
     d.e->initShareMemory(nullptr);
     EXPECT_EQ(d.e->session_switch, 17);
-    EXPECT_EQ(std::memcmp(d.share.get(), before.get(), sizeof r), 0);
+    EXPECT_EQ(std::memcmp(d.share, before.get(), sizeof r), 0);
     d.e->pShareData = nullptr;
     DREsharedata untouched;
     std::memset(&untouched, 0x3C, sizeof untouched);

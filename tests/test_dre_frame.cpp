@@ -189,10 +189,10 @@ TEST(DreFrame, EarlyTerminationLimits) {
         s.in->DREChromaHist[0][0] = c.skin;
         s.in->DREFlatLineCountSet[0][0] = c.flat_count;
         s.e().EarlyTermination(*s.in);
-        EXPECT_EQ(s.d.work->EarlyTerm[0][0], c.flag) << c.spike_measure << " " << c.skin << " " << c.flat_count;
-        EXPECT_EQ(s.d.work->SkinWgt[0][0], c.skin);
+        EXPECT_EQ(s.e().pWorkData->EarlyTerm[0][0], c.flag) << c.spike_measure << " " << c.skin << " " << c.flat_count;
+        EXPECT_EQ(s.e().pWorkData->SkinWgt[0][0], c.skin);
         EXPECT_EQ(s.e().RawSkinWgtSet[0][0], c.skin);
-        EXPECT_EQ(s.d.work->FlatWgt[0][0], 256 - c.flat_count);
+        EXPECT_EQ(s.e().pWorkData->FlatWgt[0][0], 256 - c.flat_count);
     }
     int zero[17] = {};
     EXPECT_EQ(s.e().vSpikeLumaWeight(zero), r.dre_dync_spike_wgt_min);

@@ -263,4 +263,477 @@ private:
     VISTUNE_LOCAL void logFrameSettings() const;
 };
 
+// ===========================================================================
+// Ambient colour-sensor adaptation
+// ===========================================================================
+
+// Factors marked x10000 are fixed point with 10000 = 1.0.
+
+// One RGBC sensor sample or a window sum; word 0 is not used.
+struct TColorSensorValue {
+    int32_t reserved;
+    int32_t R, G, B, C;
+};
+static_assert(sizeof(TColorSensorValue) == 5 * 4, "TColorSensorValue is 5 words");
+
+struct TXYZ {
+    int32_t X, Y, Z;
+};
+static_assert(sizeof(TXYZ) == 3 * 4, "TXYZ is 3 words");
+
+// Panel primaries as XYZ x 1000 (the target white's scale).
+struct TRGBXYZ {
+    int32_t RX, RY, RZ, GX, GY, GZ, BX, BY, BZ;
+};
+static_assert(sizeof(TRGBXYZ) == 9 * 4, "TRGBXYZ is 9 words");
+
+// Colour matrix, row-major, unsigned, 1.0 = 1024.
+struct TCcorrConfig {
+    uint32_t ccorr[9];
+};
+static_assert(sizeof(TCcorrConfig) == 9 * 4, "TCcorrConfig is 9 words");
+
+// Carried from input to output, never interpreted.
+struct TColorSensorSettings {
+    int32_t value[3];
+};
+static_assert(sizeof(TColorSensorSettings) == 3 * 4, "TColorSensorSettings is 3 words");
+
+// Factory factors; also the layout of the host's "vd_ff_param_table".
+struct TColorSensorFactoryFactor {
+    int32_t gain[4];    // R, G, B, C, x10000
+    int32_t offset[4];  // subtracted from a window sum
+    uint32_t mark;      // 0x3355AACC
+};
+static_assert(sizeof(TColorSensorFactoryFactor) == 9 * 4, "TColorSensorFactoryFactor is 9 words");
+
+// One light type's calibration.
+struct TColorSensorLightType {
+    int32_t x_factor, y_factor, z_factor;  // x10000
+    int32_t divisor;                       // luminance divisor
+    int32_t ratio_th;                      // colour-ratio threshold
+    int32_t clear_limit;                   // clear-channel limit per sample
+};
+static_assert(sizeof(TColorSensorLightType) == 6 * 4, "light-type row is 6 words");
+
+// Calibration; also the layout of the host's "vd_cf_param_table".
+struct TColorSensorCalibrationFactor {
+    TColorSensorLightType type[10];
+    int32_t matrix[9];        // sensor (R, G, B) to XYZ, x10000, rows X, Y, Z
+    int32_t clear_weight[3];  // clear-ratio weights of R, G, B, x10000
+    int32_t target_gain;      // target-luminance gain, x10000
+    int32_t fallback_en;      // 1: brightness fallback on
+    int32_t fallback_limit;   // in 1/255 of the target luminance
+    int32_t reserved[10];
+    uint32_t mark;            // 0x2ACC3355
+};
+static_assert(sizeof(TColorSensorCalibrationFactor) == 344, "TColorSensorCalibrationFactor is 86 words");
+VT_WORD_AT(TColorSensorCalibrationFactor, matrix, 60);
+VT_WORD_AT(TColorSensorCalibrationFactor, fallback_limit, 74);
+VT_WORD_AT(TColorSensorCalibrationFactor, mark, 85);
+
+// Debounce; also the layout of the host's "vd_debounce_param_table".
+struct TColorSensorDebounce {
+    int32_t AT;           // samples summed per window
+    int32_t low_level;    // a window sum at most AT x this counts as unchanged
+    int32_t abs_band;     // a reference at most AT x this compares absolutely
+    int32_t min_target;   // minimum target luminance (Y / 1000); lift of a negative target
+    int32_t TH;           // change threshold in thousandths
+    int32_t ST;           // stable windows before a reading is ready
+    int32_t FC;           // force change: 1 once, above 1 every window
+    int32_t clear_level;  // clear level per sample above which the light type is re-evaluated
+    int32_t reserved[10];
+    uint32_t mark;        // 0x55AACC33
+};
+static_assert(sizeof(TColorSensorDebounce) == 76, "TColorSensorDebounce is 19 words");
+
+// Tuning of the ambient adaptation; the tuning tool addresses word i at
+// byte offset 4 i.
+struct TVaritoneDisplayReg {
+    int32_t EN;
+    int32_t STR;        // strength 0-255
+    int32_t BL_EN;      // backlight control
+    int32_t STR2;       // second strength 0-255
+    int32_t LTM;        // 1: fixed light type 8 toward 9; other: classification
+    int32_t DebugFlag;  // log bits 0-5
+    TColorSensorFactoryFactor factory;
+    TColorSensorCalibrationFactor calibration;
+    TColorSensorDebounce debounce;
+    TRGBXYZ panel;
+    uint32_t tag;       // printed with the factory gains only
+};
+static_assert(sizeof(TVaritoneDisplayReg) == 520, "TVaritoneDisplayReg is 130 words");
+VT_WORD_AT(TVaritoneDisplayReg, factory, 6);
+VT_WORD_AT(TVaritoneDisplayReg, calibration, 15);
+VT_WORD_AT(TVaritoneDisplayReg, debounce, 101);
+VT_WORD_AT(TVaritoneDisplayReg, panel, 120);
+VT_WORD_AT(TVaritoneDisplayReg, tag, 129);
+
+struct TVaritoneDisplayInput {
+    TColorSensorValue sample;  // not read
+    TColorSensorSettings settings;
+    TCcorrConfig ccorr;
+    uint32_t backlight;
+};
+static_assert(sizeof(TVaritoneDisplayInput) == 18 * 4, "TVaritoneDisplayInput is 18 words");
+
+struct TVaritoneDisplayOutput {
+    TCcorrConfig ccorr;
+    uint32_t backlight;
+    TColorSensorSettings settings;
+};
+static_assert(sizeof(TVaritoneDisplayOutput) == 13 * 4, "TVaritoneDisplayOutput is 13 words");
+
+// The host's; not read.
+struct TVaritoneDisplayInitParam {
+    uint32_t reserved;
+};
+
+VISTUNE_API int InitialTXYZ(TXYZ& v);
+VISTUNE_API int InitialTRGBXYZ(TRGBXYZ& v);
+VISTUNE_API int InitialTColorSensorValue(TColorSensorValue& v);
+VISTUNE_API int ResetTColorSensorValue(TColorSensorValue& v);
+VISTUNE_API int InitialTColorSensorSettings(TColorSensorSettings& v);
+VISTUNE_API int InitialTColorSensorFactoryFactor(TColorSensorFactoryFactor& v);
+// Words 0-7 and the mark; words 8-17 are left.
+VISTUNE_API int InitialTColorSensorDebounce(TColorSensorDebounce& v);
+VISTUNE_API int InitialTCcorrConfig(TCcorrConfig& v);
+VISTUNE_API int InitialTColorSensorCalibrationFactor(TColorSensorCalibrationFactor& v);
+VISTUNE_API int InitialTVaritoneDisplayInput(TVaritoneDisplayInput& v);
+VISTUNE_API int InitialTVaritoneDisplayReg(TVaritoneDisplayReg& v);
+VISTUNE_API int InitialTVaritoneDisplayOutput(TVaritoneDisplayOutput& v);
+VISTUNE_API int TColorSensorValueAdder(TColorSensorValue& a, TColorSensorValue const& b);
+VISTUNE_API int AssignTColorSensorValue(TColorSensorValue& a, TColorSensorValue const& b);
+VISTUNE_API int TXYZValueAdder(TXYZ& a, TXYZ const& b);
+VISTUNE_API int TXYZValueAdder(TXYZ& a, int v);
+// Lifts all three components when the smallest is negative.
+VISTUNE_API int CheckAndFixTXYZValueRange(TXYZ& v);
+VISTUNE_API int GetPanelWhite(TXYZ& white, TRGBXYZ const& panel);
+// Gauss-Jordan inverse without pivoting of an n x n matrix (n up to 3 uses
+// no heap); rows of in and out are n doubles each.
+VISTUNE_API int GetReverseMatrix(double** in, double** out, int n);
+VISTUNE_API int GetMatrix33MultiplyMatrix31(double** m, double* v, double* out);
+VISTUNE_API double GetInterpolationWeight(double v, double lo, double hi);
+VISTUNE_API double interpolation(double a, double b, double w);
+VISTUNE_API double interpolation(double a, double b, int lo, int hi, double v);
+
+// Adapts the white point (and optionally the backlight) to an RGBC colour
+// sensor. Per sample onSensorDebounce; when it returns 1, onCalculate with
+// the matrix the host is about to program. Logs under "Varitone" by
+// DebugFlag bits. The debounce counter, last colour ratio and light type are
+// shared by all instances (drive the class from one thread).
+class VISTUNE_API TVaritoneDisplayProcess {
+public:
+    TVaritoneDisplayProcess();
+    ~TVaritoneDisplayProcess();
+    TVaritoneDisplayProcess(TVaritoneDisplayProcess const&) = delete;
+    TVaritoneDisplayProcess& operator=(TVaritoneDisplayProcess const&) = delete;
+
+    void onInitCommon(TVaritoneDisplayInitParam const&) {}
+    void onInitPlatform(TVaritoneDisplayInitParam const&) {}
+
+    // Customer tables the host looked up; 1 when taken.
+    int AssignVaritoneDisplayRegSensorFactoryFactor(int* table);
+    int AssignVaritoneDisplayRegSensorCalibrationFactor(int* table);
+    int AssignVaritoneDisplayRegSensorDebounce(int* table);
+    int AssignVaritoneDisplayRegPanel(int* table);
+
+    void setEnabled(bool on);
+    bool isEnabled();
+    void setStrength(int strength);
+    int getStrength();
+    void setBacklightControlEnabled(bool on);
+    bool isBacklightControlEnabled();
+    void setForceChange(int fc);
+    void setDebugFlag(int flags);
+    // Byte offsets 0..519, multiples of 4; 1 when done.
+    int setTuningField(int offset, unsigned int value);
+    int getTuningField(int offset, unsigned int* value);
+
+    // 1 when a new stable reading is ready.
+    int onSensorDebounce(int R, int G, int B, int C);
+    int onSensorDebounce(TColorSensorValue const& sample);
+    // 1 when the output was written, -1 when not (incomplete window, target
+    // too low, or no finite gains for the panel).
+    int onCalculate(TVaritoneDisplayInput const& in, TVaritoneDisplayOutput* out);
+
+    int onSensorSWAccumulate(TColorSensorValue const& sample);
+    int SensorValueFactoryCalibrate();
+    int CheckIfAmbientChanged();
+    int CheckIfAmbientChangedInSingleChannel(int newValue, int reference);
+    int CheckIfSensorValueValid();
+    int CheckIfSensorValueValidInSingleChannel(int v);
+    int GetColorTypeIndex();
+    int GetTargetXYZFromSensor(TXYZ& target);
+    int GetRGBGainBYStandardFormulaCorrection(TVaritoneDisplayInput const& in, TVaritoneDisplayOutput* out);
+
+    TVaritoneDisplayReg* Reg;       // owned
+    TColorSensorValue* RefValue;    // last window that counted as a change (owned)
+    TColorSensorValue* SumValue;    // window sum (owned)
+    TXYZ* TargetXYZ;                // owned
+    int32_t SampleCount;            // samples in the window
+
+private:
+    VISTUNE_LOCAL bool dbg(int bit) const;
+    VISTUNE_LOCAL double colorRatio() const;
+    VISTUNE_LOCAL void logSettings() const;
+};
+
+// ===========================================================================
+// Colour register and 3D look-up table transitions
+// ===========================================================================
+
+// Process-wide: 1 selects the 13-bit matrix format of the transition (set
+// by onInitPlatform); bits OR-ed in by the customer-table operations.
+extern VISTUNE_API int t_is13Bit;
+extern VISTUNE_API int TransitionErrorLog;
+
+// A register set to step: the colour engine's image plus a luma gain.
+struct TColorReg {
+    ColorRegisters image;
+    uint32_t gain;  // weights the luma by (gain + 1)
+    uint32_t mark;  // 0x3355AACC (written when a copy finds 0)
+};
+static_assert(sizeof(TColorReg) == 150 * 4, "TColorReg is 150 words");
+VT_WORD_AT(TColorReg, gain, 148);
+
+struct TPQTransitionInput {
+    TColorReg reg;
+};
+struct TPQTransitionOutput {
+    TColorReg reg;
+};
+static_assert(sizeof(TPQTransitionInput) == 600 && sizeof(TPQTransitionOutput) == 600, "one TColorReg");
+
+struct TTransitionSettings {
+    int32_t Step;
+    int32_t Speed;
+    int32_t Mode;   // 0 fixed step, 1 exponential, 2 linear, 3 coefficient-driven
+    uint32_t mark;  // 0x3355AACC
+};
+static_assert(sizeof(TTransitionSettings) == 4 * 4, "TTransitionSettings is 4 words");
+
+// Tuning of the transitions; the tuning tool addresses word i at byte
+// offset 4 i; also the tuning blob's payload.
+struct TPQTransitionReg {
+    uint32_t EN;
+    uint32_t DebugFlag;  // bit 0 or 1: print the three sets after each step
+    TTransitionSettings BrightToDark;
+    TTransitionSettings DarkToBright;
+    TTransitionSettings C3D;
+    int32_t reserved14;
+    int32_t flt_coef_min, flt_coef_max, flt_ovr_bgain_th, flt_ovr_bgain_slope;
+    int32_t flt_coef_min2, flt_coef_max2, flt_ovr_bgain_th2, flt_ovr_bgain_slope2;
+    int32_t reserved23;
+    int32_t reserved[16];
+};
+static_assert(sizeof(TPQTransitionReg) == 160, "TPQTransitionReg is 40 words");
+VT_WORD_AT(TPQTransitionReg, BrightToDark, 2);
+VT_WORD_AT(TPQTransitionReg, DarkToBright, 6);
+VT_WORD_AT(TPQTransitionReg, C3D, 10);
+VT_WORD_AT(TPQTransitionReg, flt_coef_min, 15);
+VT_WORD_AT(TPQTransitionReg, flt_coef_min2, 19);
+VT_WORD_AT(TPQTransitionReg, reserved23, 23);
+
+struct TPQTransitionInitParam {
+    uint32_t reserved;
+    int32_t is13Bit;
+};
+
+// The transition state the host moves between instances.
+struct TColorShareData {
+    TPQTransitionReg reg;
+    TColorReg start;
+    TColorReg current;
+    int32_t step;
+    int32_t frame;
+    int32_t BDMode;
+    int32_t finished;
+};
+static_assert(sizeof(TColorShareData) == 1376, "TColorShareData is 1,376 bytes");
+static_assert(offsetof(TColorShareData, start) == 160 && offsetof(TColorShareData, current) == 760 &&
+                  offsetof(TColorShareData, step) == 1360, "TColorShareData layout");
+
+// A 3D colour look-up table: 17 x 17 x 17 entries of three words, entry
+// (i, j, k) of a lattice of size L at (i L + j) L + k.
+struct TC3DReg {
+    uint32_t lut[17 * 17 * 17][3];
+};
+static_assert(sizeof(TC3DReg) == 58956, "TC3DReg is 58,956 bytes");
+
+struct TPQTransition {
+    TC3DReg table;
+    int32_t size;  // lattice size, 9 or 17
+};
+static_assert(sizeof(TPQTransition) == 58960, "TPQTransition is a table and its size");
+
+VISTUNE_API int InitialTColorReg(TColorReg& r);
+VISTUNE_API int InitialTTransitionSettings(TTransitionSettings& s);
+VISTUNE_API int InitialTPQTransitionReg(TPQTransitionReg& r);
+VISTUNE_API int InitialTC3DReg(TC3DReg& t, int L);
+VISTUNE_API int IfDifferentTColorReg(TColorReg const& a, TColorReg const& b);
+VISTUNE_API int IfDifferentTColorReg(TC3DReg const& a, TC3DReg const& b);
+VISTUNE_API int GetTColorRegLumaWeight(TColorReg& r);
+VISTUNE_API int ComparedTColorReg(TColorReg& a, TColorReg& b);
+VISTUNE_API int AssignTColorReg(TColorReg* dst, TColorReg const* src);
+VISTUNE_API int AssignTColorReg(TC3DReg* dst, TC3DReg const* src);
+VISTUNE_API int GetTColorRegCCORRSignedValue(int v);
+VISTUNE_API int GetTColorRegCCORRUnsignedValue(int v);
+VISTUNE_API int Mode0Interpolation(int a, int b, int step, int coef);
+VISTUNE_API int Mode1Interpolation(int a, int b, int k, int n);
+VISTUNE_API int Mode2Interpolation(int a, int b, int k, int n);
+
+// Steps the colour register set, and separately 3D tables, from the set in
+// use toward a new target over several frames.
+class VISTUNE_API TPQTransitionProcess {
+public:
+    TPQTransitionProcess();
+    ~TPQTransitionProcess();
+    TPQTransitionProcess(TPQTransitionProcess const&) = delete;
+    TPQTransitionProcess& operator=(TPQTransitionProcess const&) = delete;
+
+    void onInitCommon(TPQTransition const& init);
+    void onInitPlatform(TPQTransitionInitParam const& param);
+    void onLoadXML(unsigned char* blob);
+    void setEnabled(bool on);
+    bool isEnabled();
+    void setDebugFlag(int flags);
+    void SetBrightToDarkStep(int step);
+    int GetBrightToDarkStep();
+    void SetDarkToBrightStep(int step);
+    int GetDarkToBrightStep();
+    void SetC3DStep(int step);
+    int GetC3DStep();
+    void SetTRSMode(int mode);
+    int AssignPQTransitionRegBrightToDarkTransitionSettings(int* table);
+    int AssignPQTransitionRegDarkToBrightTransitionSettings(int* table);
+    // Byte offsets 0..159, multiples of 4; 1 when done.
+    int setTuningField(int offset, unsigned int value);
+    int getTuningField(int offset, unsigned int* value);
+    void logMechanism();
+
+    // One frame; the result is the finished flag (1: output equals target).
+    int onCalculate(TPQTransitionInput const& in, TPQTransitionOutput* out);
+    int onCalculate_intelligent(TPQTransitionInput const& in, TPQTransitionOutput* out);
+    int isFinished();
+    void AssignPQTransitionNewTarget(TPQTransitionInput const& in);
+    int CheckIfFinished();
+    void onTransition(TTransitionSettings const& s, TPQTransitionOutput* out);
+    void onTransition(TPQTransitionOutput* out);
+    void onTransitionMode0(TTransitionSettings const& s);
+    void onTransitionMode1(TTransitionSettings const& s);
+    void onTransitionMode2(TTransitionSettings const& s);
+    void onTransitionMode3(TTransitionSettings const& s, int coefficient);
+    void PrintTColorReg(TColorReg* r);
+    void PrintTColorReg(TColorReg* t, TColorReg* p, TColorReg* c);
+
+    void setColorShareMemory(TColorShareData* share);
+    void getColorShareMemory(TColorShareData* share);
+    void initColorShareMemory(TColorShareData* share);
+
+    // 3D tables. The 3D side keeps its own step and frame counters.
+    int onCalculate_C3D(TPQTransition const& in, TPQTransition* out);
+    int isFinished_C3D();
+    void AssignPQTransitionNewTarget(TPQTransition const& in);
+    int CheckIfFinished_C3D();
+    void onTransition(TTransitionSettings const& s, TPQTransition* out);
+    void onTransitionMode0_C3D(TTransitionSettings const& s);
+    void onTransitionMode1_C3D(TTransitionSettings const& s);
+    void onTransitionMode2_C3D(TTransitionSettings const& s);
+    void onTransitionMode3_C3D(TTransitionSettings const& s, int coefficient);
+
+    TPQTransitionReg* Reg;  // owned
+    TColorReg P, T, C;      // start, target, current
+    TC3DReg* P3;            // owned 3D start, target, current
+    TC3DReg* T3;
+    TC3DReg* C3;
+    int32_t StepCount;
+    int32_t FrameCount;
+    int32_t BDMode;         // 1 dark to bright, 0 bright to dark, 2 none yet
+    int32_t Finished;
+    int32_t Finished3D;
+    int32_t Coef;
+    int32_t Coef3D;
+    int32_t StepCount3D;
+    int32_t FrameCount3D;
+    PQLoggingMechanism* LogService;  // owned
+    char** LogNames;                 // owned, {"TRS"}
+    int32_t LogLevel;
+
+private:
+    VISTUNE_LOCAL void colorStep(TTransitionSettings const& s, int mode, int coefficient);
+    VISTUNE_LOCAL void tableStep(TTransitionSettings const& s, int mode, int coefficient);
+    VISTUNE_LOCAL int assignSettings(int* table, TTransitionSettings& dst, bool brightToDark);
+};
+
+// ===========================================================================
+// Low-ambient backlight compensation
+// ===========================================================================
+
+struct RozedIrevodaverReg {
+    int32_t sb_fw_en;
+    int32_t sb_als_th;           // low-light mode when ALS_value <= this
+    int32_t max_level;           // highest brightness_in
+    int32_t real_backlight_bit;  // ceiling 2^bits - 1 (bits mod 32)
+    int32_t HW_sel;              // 0 colour matrix, 1 gamma gains, other none
+    int32_t gain_num;            // 3 separate gains, other RGain for all
+    int32_t bl_source;           // normal mode: 0 brightness_in, 1 BLMapping, other none
+};
+static_assert(sizeof(RozedIrevodaverReg) == 7 * 4, "RozedIrevodaverReg is 7 words");
+
+// Customer values for sb_als_th .. bl_source, each possibly null.
+struct RozedIrevodaverInitParam {
+    int32_t const* sb_als_th;
+    int32_t const* max_level;
+    int32_t const* real_backlight_bit;
+    int32_t const* HW_sel;
+    int32_t const* gain_num;
+    int32_t const* bl_source;
+};
+static_assert(sizeof(RozedIrevodaverInitParam) == 6 * sizeof(void*), "six pointers");
+
+struct RozedIrevodaverInput {
+    uint32_t brightness_in;
+    uint32_t BLMapping;
+    uint32_t RGain, GGain, BGain;  // 8192 = 1.0
+    uint32_t mode;                 // logged only
+    int32_t ALS_value;
+    uint32_t ccorr[9];             // 12-bit format
+};
+static_assert(sizeof(RozedIrevodaverInput) == 16 * 4, "RozedIrevodaverInput is 16 words");
+
+struct RozedIrevodaverOutput {
+    uint32_t ccorr[9];             // 12-bit format
+    uint32_t activeTrigger;
+    uint32_t brightness_out;
+    float gamma_gain[3];           // R, G, B, 1.0 = unity
+};
+static_assert(sizeof(RozedIrevodaverOutput) == 14 * 4, "RozedIrevodaverOutput is 14 words");
+
+// Low-ambient backlight compensation: in dim surroundings the backlight
+// takes the host's low-light level and the rest of the dimming moves into
+// the colour matrix or the gamma gains. The constructor allocates the
+// register block and the log service; call onInitCommon first.
+class VISTUNE_API RozedIrevodaver {
+public:
+    RozedIrevodaver();
+    ~RozedIrevodaver();
+    RozedIrevodaver(RozedIrevodaver const&) = delete;
+    RozedIrevodaver& operator=(RozedIrevodaver const&) = delete;
+
+    void onInitCommon();
+    void onInitPlatform(RozedIrevodaverInitParam const& param);
+    void setEnabled(bool on);
+    bool getEnabled();
+    void setALSthred(unsigned int th);
+    unsigned int getALSthred();
+    void onCalculate(RozedIrevodaverInput const& in, RozedIrevodaverOutput* out);
+
+    // Log categories: 0 input, 1 output, 2 register dump, 3 calculation.
+    PQLoggingMechanism* LogService;  // owned
+    char** LogNames;                 // owned
+    int32_t LogLevels[4];
+    RozedIrevodaverReg* Reg;         // owned
+};
+
 #endif
