@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/vt_math.h"
+#include "sharpness/clearzoom_internal.h"
 #include "sharpness/resizer_internal.h"
 #include "sharpness/set_blend.h"
 
@@ -93,10 +94,10 @@ void CZRegInterpolation(int lo, int hi, int value, void* a, void* b, int bytes, 
 
 void CZtuningLog(void* /*reg*/, int /*flags*/) {}
 
-void CZTuning(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstWidth, unsigned dstHeight,
-              void* table, ClzTuningReg* out) {
+void vt::cz::tune_words(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstWidth,
+                        unsigned dstHeight, void* table, ClzTuningReg* out, int first, int count) {
     if (table == nullptr || out == nullptr) {
-        VT_RSZ_LOG("[CZ] null table or output\n");
+        VT_RSZ_LOGF("CZTuning", "[CZ] null table or output\n");
         return;
     }
     Levels levels = read_levels(table);
@@ -105,12 +106,22 @@ void CZTuning(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstW
     CZCalRegRef(static_cast<int>(iso), levels.iso, iso_ref);
     CZCalRegRef(zoom, levels.ratio, ratio_ref);
 
+    // Words first .. first + count - 1 of the three blends: the ISO blend
+    // in the lower and in the upper ratio row, then the ratio blend.
+    const size_t at = sizeof(int32_t) * static_cast<size_t>(first);
+    const int bytes = static_cast<int>(sizeof(int32_t)) * count;
+    auto word = [at](void* set) { return static_cast<unsigned char*>(set) + at; };
     const int iso_lo = static_cast<int>(iso_ref[2]), iso_hi = static_cast<int>(iso_ref[3]);
     ClzTuningReg at_lower, at_upper;
-    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), grid_set(table, ratio_ref[0], iso_ref[0]),
-                       grid_set(table, ratio_ref[0], iso_ref[1]), sizeof(ClzTuningReg), &at_lower);
-    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), grid_set(table, ratio_ref[1], iso_ref[0]),
-                       grid_set(table, ratio_ref[1], iso_ref[1]), sizeof(ClzTuningReg), &at_upper);
-    CZRegInterpolation(static_cast<int>(ratio_ref[2]), static_cast<int>(ratio_ref[3]), zoom, &at_lower,
-                       &at_upper, sizeof(ClzTuningReg), out);
+    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), word(grid_set(table, ratio_ref[0], iso_ref[0])),
+                       word(grid_set(table, ratio_ref[0], iso_ref[1])), bytes, word(&at_lower));
+    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), word(grid_set(table, ratio_ref[1], iso_ref[0])),
+                       word(grid_set(table, ratio_ref[1], iso_ref[1])), bytes, word(&at_upper));
+    CZRegInterpolation(static_cast<int>(ratio_ref[2]), static_cast<int>(ratio_ref[3]), zoom, word(&at_lower),
+                       word(&at_upper), bytes, word(out));
+}
+
+void CZTuning(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstWidth, unsigned dstHeight,
+              void* table, ClzTuningReg* out) {
+    vt::cz::tune_words(iso, srcWidth, srcHeight, dstWidth, dstHeight, table, out, 0, vt::cz::kWords);
 }
