@@ -16,6 +16,8 @@ void play_hdr10plus_stream();
 void play_dre_display_stream();
 // A dynamic contrast stream, frame by frame (dc_stream.cpp).
 void play_dc_stream();
+// A displayed stream through the dynamic range engine (dre_stream.cpp).
+void play_dre_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
 // A clear-zoom frame and a camera grain frame (clearzoom_grain_stream.cpp).
@@ -55,6 +57,7 @@ int main() {
     play_hdr10plus_stream();
     play_dre_display_stream();
     play_dc_stream();
+    play_dre_stream();
     play_resizer_stream();
     play_clearzoom_grain_stream();
     play_color_stream();

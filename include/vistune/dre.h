@@ -614,6 +614,26 @@ public:
     int vAdapSecondLumaWeight(int num, int den);
 
     // --- Frame stages ---
+    void onCalculate(DREVPTopInput const& in, DREVPTopOutput* out);
+    void logMechanism(DREVPTopInput const& in);
+    void EventTriggerSetting(DREVPTopInput const& in, DREVPTopOutput* out);
+    void EarlyTermination(DREVPTopInput const& in);
+    int vSpikeLumaWeight(int const* hist);
+    // Debug word of the engine and its core; bit 6 is added while the
+    // second log level is below 4.
+    void setDebugFlags(unsigned int flags);
+    void BlkFlickerFallback(DREVPTopInput const& in, DREVPTopOutput* out);
+    // Temporal filter: 7-fraction-bit float curves carried by the host.
+    void DREGainIdxFlt(DREVPTopInput const& in, DREVPTopOutput* out);
+    int DynCAdaptCoef(int const* hist, int const* preFloat, int* tgt, int fracBits);
+    int IIR(int tgt, int preFloat, int& curFloat, int fracBits, int coef);
+    void calIIRForceRange();
+    void DREFinalGainCal(DREVPTopInput const& in, DREVPTopOutput* out);
+    void BlkSPF(DREVPTopInput const& in, DREVPTopOutput* out);
+    void BlkSTFP(DREVPTopInput const& in, DREVPTopOutput* out);
+    void BlkFFP(DREVPTopInput const& in, DREVPTopOutput* out);
+    void LimitedRangeFallback(DREVPTopInput const& in, DREVPTopOutput* out);
+    void IspPreviewZoom(DREVPTopInput const& in, DREVPTopOutput* out);
 
     // --- Data, in the host's layout ---
     uint32_t DebugFlags;  // log switches: bit 0, 3 selectors, bit 6 stage and read-out messages
@@ -791,7 +811,12 @@ public:
 
     // --- Frame stages ---
     void DREGainIdxFlt(DRETopInput const& in, DRETopOutput* out);
+    int DynCAdaptCoef(int const* hist, int const* preFloat, int* tgt, int fracBits);
+    int IIR(int tgt, int preFloat, int& curFloat, int fracBits, int coef);
+    void calIIRForceRange();
     void DREFinalGainCal(DRETopInput const& in, DRETopOutput* out);
+    void BlkSPF(DRETopInput const& in, DRETopOutput* out);
+    void BlkSTFP(DRETopInput const& in, DRETopOutput* out);
     void IspPreviewZoom(DRETopInput const& in, DRETopOutput* out);
 
     // --- Data, in the host's layout ---

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vistune/dre.h"  // PQSelectorInput of the parameter-set selectors
 #include "vistune/export.h"
 
 // ===========================================================================
@@ -290,7 +291,6 @@ public:
 // ===========================================================================
 
 class PQLoggingMechanism;
-struct PQSelectorInput;
 // Grain records, defined with the grain registers below.
 struct HFGInput_frame;
 struct HFGOutput_frame;
