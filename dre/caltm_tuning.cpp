@@ -17,7 +17,6 @@ namespace {
 constexpr int kMaxNodes = 15;
 constexpr int kSetBytes = sizeof(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T);
 constexpr int kPackStart = 408;  // words 102-106 hold packed bytes
-constexpr int kFaceRecordBytes = sizeof(ZyxCameraFaceMetadata);
 
 int node_count(int32_t count) { return vt::clamp(count, 0, kMaxNodes); }
 // Sets per LV row: the limited ISO count, 1 when it is 0.
@@ -228,11 +227,10 @@ int TAdaptiveCALTM::GetCustomParameters(TAdaptiveCALTM_ExtraInfo const& info, vo
     for (int k = 0; k < 4; ++k) std::memcpy(&node[k], set_at(nvram, idx[k]), kSetBytes);
     if (log0) log_set_words(nvram, c * std::max(node_count(grid.LVNum), 1));
     if (log1) {
-        const Bracket* lvs[4] = {&lv, &lv, &lv, &lv};
-        const int isos[4] = {iso.lo, iso.hi, iso.lo, iso.hi};
+        const int lvs[4] = {lv.lo, lv.lo, lv.hi, lv.hi}, isos[4] = {iso.lo, iso.hi, iso.lo, iso.hi};
         for (int k = 0; k < 4; ++k)
             VT_CALTM_LOG("%s: LV, ISO, CustomParametersSearchMode [NVRAM] : %d %d %x", __func__,
-                         grid.LV[k < 2 ? lvs[k]->lo : lvs[k]->hi], grid.ISO[isos[k]], node[k].Packed[4]);
+                         grid.LV[lvs[k]], grid.ISO[isos[k]], node[k].Packed[4]);
     }
     if (log0)
         VT_CALTM_LOG("%s: [Debug Log]CALTM EN, DC, AC : %d %d %d", __func__, node[0].Reg0[0],
