@@ -503,9 +503,6 @@ public:
                        int srcHeight, int QPSum, int& sel);
 
     // --- Clear zoom and grain registers ----------------------------------------
-    // (declared by the clear-zoom and grain code: onLoadTable(DSInput*, void*),
-    // HFG_FW_compute_frame, HFG_FW_compute_tile)
-    // >>> clear-zoom and grain members go here >>>
     // The clear-zoom form of onLoadTable: for ISP-scenario frames, entry 0
     // with the sharpness stage off and the registers of the customer table
     // (a ClzTuningTable, may be null) interpolated for ISO and zoom.
@@ -514,7 +511,6 @@ public:
     // tiles that follow.
     void HFG_FW_compute_frame(HFGInput_frame const* input, HFGOutput_frame* output);
     void HFG_FW_compute_tile(HFGInput_tile const* input, HFGOutput_tile* output);
-    // <<< clear-zoom and grain members end <<<
 
     // --- State, in this order ---------------------------------------------------
     uint32_t mHfgHrzComp = 0;  // shading compensation of the last grain frame
