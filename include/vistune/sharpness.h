@@ -451,22 +451,36 @@ public:
     CPQDSFW& operator=(CPQDSFW const&) = delete;
 
     // --- Set-up and tuning ---------------------------------------------------
+    // Built-in state: tuning sets, register sets, transitions and the
+    // strength and step properties. Discards customer values. Returns 0.
     int DSInitialize();
+    // Built-in tuning into reg, then copied into the platform copy.
     void DSRegInit(DSReg* reg);
     void DSHWRegInit(DSHWReg* reg);
+    // Customer values over the current set, then the platform copy from it.
     void onInitPlatform();
+    // A 272-byte tuning blob into the current set; a bad blob changes nothing.
     void onLoadXML(unsigned char* blob);
+    // Before each frame: the platform copy, or with iIsIspScenario 1 the
+    // tuning set and register set of the scenario's level (the registers go
+    // into the host's input).
     void onLoadTable(DSInput* input);
     void logMechanism(DSInput const* input);
+    // Dumps 65 words as a DSReg, 155 as a DSInput or 146 as a DSOutput and
+    // returns 1; any other count writes nothing and returns 0.
     int DumpReg(void* values, char* buf, int& offset, int bufSize, int count);
 
     // --- Frame calculation ----------------------------------------------------
+    // The frame: transition, then (with DS_en) ratios, DSCore,
+    // UltraResolution and ISOAdaptive. With VideoImgSwitch set, an input and
+    // tuning set equal to the last frame's reuse its output.
     void onCalculate(DSInput const* input, DSOutput* output);
     void DSGetScalingRatio(DSInput const* input);
     void DSCore(DSInput const* input, DSOutput* output);
     void UltraResolution(DSInput const* input, DSOutput* output);
     void ISOAdaptive(DSInput const* input, DSOutput* output);
 
+    // Arithmetic of the stages; they use no state.
     int IsoAdpAlphaBlending(int a, int b, int w, int bits);
     int AlphaBlend(int a, int b, int w, int n);
     int min2(int a, int b);
@@ -479,6 +493,8 @@ public:
     int IsoAdpGetCorValue(int zero, int thr, int gain, int soft);
 
     // --- Transitions ----------------------------------------------------------
+    // Asks for the next register switch to be eased in; cleared when the
+    // three gains reach the host's values.
     int EnableDSHPTransition(bool on);
     int InitialDSTransitionSettings(DSTransitionSettings& s, int steps, int second);
     void SetSmoothToSharpStep(int n);
@@ -498,6 +514,9 @@ public:
     int onTransition();
 
     // --- Parameter-set selectors ---------------------------------------------
+    // Between onLoadTable and onCalculate: the set index for the scene (sel
+    // in: the previous one, -1 for none), and with ultra-resolution on the
+    // gain clips of this frame by the quantisation parameter.
     void PQ_selector(PQSelectorInput in, int& sel);
     void AIPQ_selector(float const* prob, float (&sn)[5], int fbWidth, int fbHeight, int srcWidth,
                        int srcHeight, int QPSum, int& sel);
