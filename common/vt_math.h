@@ -85,6 +85,16 @@ inline I sat_cast(F v) {
     return static_cast<I>(v);
 }
 
+// sat_cast<int32_t> of a float in a branch-free form that vectorises in
+// loops over arrays: the same result for every input.
+inline int32_t sat_cast_i32(float v) {
+    constexpr float kLo = -2147483648.0f;
+    constexpr float kBelowHi = 2147483520.0f;  // the largest float below 2^31
+    const float c = v != v ? 0.0f : (v < kLo ? kLo : (v > kBelowHi ? kBelowHi : v));
+    const int32_t t = static_cast<int32_t>(c);
+    return v >= 2147483648.0f ? std::numeric_limits<int32_t>::max() : t;
+}
+
 // Rounds half away from zero, then converts with saturation.
 template <typename I, typename F>
 inline I sat_round(F v) {

@@ -131,7 +131,7 @@ inline uint8_t offset_line(uint32_t th_l, uint32_t th_h, uint32_t o_l, uint32_t 
         v = omin;
     } else {
         const int64_t r = hi - lo;
-        v = (r * omax + (x - lo) * (omin - omax) + r / 2) / r;
+        v = qdiv(r * omax + (x - lo) * (omin - omax) + r / 2, r);
     }
     return static_cast<uint8_t>(v);
 }
@@ -299,7 +299,7 @@ inline void peak(const uint16_t* w, int& p, int& nb) {
 // min + slope (x - th) / 16 above the threshold, limited to max (signed).
 inline int64_t ramp_weight(int64_t x, int32_t th, int32_t slope, int32_t wmin, int32_t wmax) {
     if (x <= th) return wmin;
-    return std::min<int64_t>(wmin + ((static_cast<int64_t>(slope) * (x - th) + 8) >> 4), wmax);
+    return std::min<int64_t>(narrow(wmin + ((static_cast<wide>(slope) * (x - th) + 8) >> 4)), wmax);
 }
 
 template <class Core>
@@ -361,8 +361,8 @@ int compact_weight(Core& c, const uint16_t* w) {
         c.pWorkData->CompactBinSum[y][x] = static_cast<uint32_t>(m);
     }
     const auto& r = *c.pDREReg;
-    const int64_t aw = ramp_weight(m, r.dre_dync_compact_th, r.dre_dync_compact_slope,
-                                   r.dre_dync_compact_wgt_min, r.dre_dync_compact_wgt_max);
+    const int64_t aw = sat32(ramp_weight(m, r.dre_dync_compact_th, r.dre_dync_compact_slope,
+                                         r.dre_dync_compact_wgt_min, r.dre_dync_compact_wgt_max));
     const int64_t lo = r.dre_dync_compact_LowBoundBin, hi = r.dre_dync_compact_HighBoundBin;
     const int64_t bmin = r.dre_dync_compact_BinMinWeight, bmax = r.dre_dync_compact_BinMaxWeight;
     int64_t bf;
@@ -371,7 +371,9 @@ int compact_weight(Core& c, const uint16_t* w) {
     } else if (p > hi) {
         bf = bmin;
     } else {
-        bf = bmin + vt::div0((bmax - bmin) * (hi - p), hi - lo);
+        // Register extremes push the product past 64 bits.
+        bf = hi == lo ? bmin
+                      : sat32(bmin + static_cast<int64_t>(static_cast<__int128>(bmax - bmin) * (hi - p) / (hi - lo)));
     }
     const int64_t limit = kDisplay<Core> ? r.dre_dync_compact_wgt_max : 256;
     return sat32(std::min<int64_t>((bf * aw) >> 8, limit));
@@ -489,9 +491,14 @@ void apl_comp_curve(Core& c, const uint16_t* in, uint16_t* out) {
     int64_t mraw;
     const int64_t m = curve_map(c, c.u4APL, in, mraw);
     const int64_t hi_ratio = r32(c.pDREReg->APLCompRatioHigh), lo_ratio = r32(c.pDREReg->APLCompRatioLow);
-    const int64_t t = m >= a ? m - ((hi_ratio * (m - a) + 128) >> 8) : m + ((lo_ratio * (a - m) + 128) >> 8);
-    const int64_t g_low = m == 0 ? 256 : ((t << 8) + (m + 1) / 2) / m;
-    const int64_t g_high = mraw > 255 ? 256 : (65536 - (t << 8) + (257 - m) / 2) / (256 - m);
+    // The target level; ratios and levels far beyond the 8-bit scale are
+    // limited to +-2^32, where every point saturates anyway.
+    const __int128 tw = m >= a ? m - ((static_cast<__int128>(hi_ratio) * (m - a) + 128) >> 8)
+                               : m + ((static_cast<__int128>(lo_ratio) * (a - m) + 128) >> 8);
+    const int64_t t = static_cast<int64_t>(tw < -(__int128{1} << 32) ? -(__int128{1} << 32)
+                                                                     : (tw > (__int128{1} << 32) ? (__int128{1} << 32) : tw));
+    const int64_t g_low = m == 0 ? 256 : qdiv(t * 256 + (m + 1) / 2, m);
+    const int64_t g_high = mraw > 255 ? 256 : qdiv(65536 - t * 256 + (257 - m) / 2, 256 - m);
     uint16_t tmp[17];
     begin_curve(in, tmp);
     const Span sp = curve_span(c);

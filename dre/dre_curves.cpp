@@ -247,7 +247,8 @@ void local_curves(E& e, Tables& t, Grid g) {
 int bin_index_diff(const int* h, int64_t ratio) {
     int64_t total = 0;
     for (int i = 0; i < 17; ++i) total += h[i];
-    const int64_t th = (ratio * total + 128) >> 8;
+    // |ratio| < 2^31 and |total| < 2^36: the product fits 67 bits.
+    const int64_t th = narrow((static_cast<wide>(ratio) * total + 128) >> 8);
     int low = -17;
     int64_t cum = 0;
     for (int i = 0; i < 17; ++i) {
@@ -272,20 +273,20 @@ int bin_index_diff(const int* h, int64_t ratio) {
 template <class Reg>
 int bin_weight(const Reg& r, int64_t diff) {
     if (diff <= r.BinIdxDiffTh) return r.BinIdxDiffWgtOft;
-    const int64_t w = r.BinIdxDiffWgtOft + ((static_cast<int64_t>(r.BinIdxDiffSlope) * (diff - r.BinIdxDiffTh) + 4) >> 3);
+    const int64_t w = narrow(r.BinIdxDiffWgtOft + ((static_cast<wide>(r.BinIdxDiffSlope) * (diff - r.BinIdxDiffTh) + 4) >> 3));
     return w > 255 ? 256 : sat32(w);
 }
 
 template <class Reg>
 int apl_weight(const Reg& r, int64_t apl) {
     if (apl <= r.APLTh) return r.APLWgtOft;
-    return sat32(std::max<int64_t>(r.APLWgtOft - ((static_cast<int64_t>(r.APLSlope) * (apl - r.APLTh) + 4) >> 3), 0));
+    return sat32(std::max<int64_t>(narrow(r.APLWgtOft - ((static_cast<wide>(r.APLSlope) * (apl - r.APLTh) + 4) >> 3)), 0));
 }
 
 // Camera flat weight: 256 up to FltConfTh flat lines, falling by FltConfSlope.
 int camera_flat_weight(const DREReg& r, int count) {
     if (count <= r.FltConfTh) return 256;
-    const int64_t t = (static_cast<int64_t>(r.FltConfSlope) * (static_cast<int64_t>(count) - r.FltConfTh) + 64) >> 7;
+    const int64_t t = narrow((static_cast<wide>(r.FltConfSlope) * (static_cast<int64_t>(count) - r.FltConfTh) + 64) >> 7);
     return sat32(std::max<int64_t>(256 - t, 0));
 }
 
@@ -312,8 +313,8 @@ int local_weights(E& e, Tables& t, Grid g) {
             } else {
                 t.weight1[y][x] = camera_flat_weight(r, t.flat[y][x]);
             }
-            const int64_t lw = (static_cast<int64_t>(t.weight2[y][x]) * t.weight1[y][x] + 128) >> 8;
-            t.local_wgt[y][x] = sat32(lw);
+            const int64_t lw = sat32((static_cast<int64_t>(t.weight2[y][x]) * t.weight1[y][x] + 128) >> 8);
+            t.local_wgt[y][x] = static_cast<int>(lw);
             for (int k = 1; k < 16; ++k) t.local[y][x][k] = toward_identity(t.local[y][x][k], k, lw);
         }
     return flat_blocks;
@@ -335,7 +336,7 @@ template <class Reg>
 int frame_weight(const Reg& r, int64_t frame_apl) {
     if (frame_apl <= r.APL2Th) return r.APL2WgtOft;
     return sat32(std::min<int64_t>(
-        r.APL2WgtOft + ((static_cast<int64_t>(r.APL2Slope) * (frame_apl - r.APL2Th) + 4) >> 3), r.APL2WgtMax));
+        narrow(r.APL2WgtOft + ((static_cast<wide>(r.APL2Slope) * (frame_apl - r.APL2Th) + 4) >> 3)), r.APL2WgtMax));
 }
 
 template <class E>
@@ -446,6 +447,10 @@ void log_tables(E& e, const In& in, const Tables& t, Grid g, int flat_blocks) {
 template <class E, class In>
 void curve_calculation(E& e, const In& in) {
     Tables t{};  // about 20 KB, rebuilt every call
+    // The core reads the engine's live registers and the block indices the
+    // engine writes into its work area.
+    e.pDRECore->pDREReg = e.pDREReg;
+    e.pDRECore->pWorkData = e.pWorkData;
     Grid g;
     if constexpr (Engine<E>::kDisplay)
         g = engine_grid(e);

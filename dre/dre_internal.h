@@ -35,6 +35,27 @@ constexpr int32_t sat32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
+// Products of register words and host values can pass 64 bits; they are
+// formed in 128 bits and narrowed with saturation.
+using wide = __int128;
+inline int64_t narrow(wide v) {
+    return v > INT64_MAX ? INT64_MAX : (v < INT64_MIN ? INT64_MIN : static_cast<int64_t>(v));
+}
+
+// Signed quotient truncated toward zero; 32-bit division when both
+// operands fit, which is several times cheaper than a 64-bit one.
+inline int64_t qdiv(int64_t a, int64_t b) {
+    if (static_cast<uint64_t>(a) <= UINT32_MAX && b > 0 && b <= UINT32_MAX)
+        return static_cast<uint32_t>(a) / static_cast<uint32_t>(b);
+    return a / b;
+}
+
+// a / 2^f truncated toward zero (f fixed at compile time: shifts only).
+template <int F>
+constexpr int64_t div_pow2(int64_t a) {
+    return a >= 0 ? a >> F : -((-a) >> F);
+}
+
 // Display categories: a category prints while its level is below 4.
 inline bool level_on(const CDREVPTopFW& e, int category) {
     return e.log_state_list[category] < 4;
@@ -45,6 +66,17 @@ inline bool level_on(const CDREVPTopFW& e, int category) {
 template <size_t N>
 inline void line_clear(char (&line)[N]) {
     line[0] = '\0';
+}
+
+template <size_t N>
+__attribute__((format(printf, 2, 3))) inline void line_append(char (&line)[N], const char* fmt,
+                                                                ...) {
+    const size_t used = std::strlen(line);
+    if (used + 1 >= N) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line + used, N - used, fmt, ap);
+    va_end(ap);
 }
 
 // --- Geometry, one implementation for both hardware blocks ---------------
@@ -142,4 +174,70 @@ __attribute__((format(printf, 2, 3))) inline void item(Engine& e, const char* fm
     e.m_logLine[used + n] = '\0';
 }
 
+}  // namespace vt::dre
+
+namespace vt::dre {
+
+// The engine's tag and stage-log gate: the display engine's second log
+// level, the camera engine's debug bit 6.
+inline const char* tag_of(const CDREVPTopFW&) { return kDisplayTag; }
+inline const char* tag_of(const CDRETopFW&) { return kCameraTag; }
+inline bool stage_log_on(const CDREVPTopFW& e) { return level_on(e, 1); }
+inline bool stage_log_on(const CDRETopFW& e) { return (e.DebugFlags & kDebugStageBit) != 0; }
+
+// The engine's line, printed as "<fn>: <line>".
+template <class E>
+inline void print_line(const E& e, const char* fn) {
+    __android_log_print(ANDROID_LOG_DEBUG, tag_of(e), "%s: %s", fn, e.m_logLine);
+}
+
+// Curve table: per block row of the region 17 lines, one per point, each
+// with "[row][col][point][level] value" for every column; "<fn>: " closes
+// each row.
+template <class E>
+void log_curve_rows(E& e, const char* fn, const int (&c)[8][16][17], Region rg) {
+    for (int y = rg.y0; y < rg.y1; ++y) {
+        for (int k = 0; k < 17; ++k) {
+            e.m_logLine[0] = '\0';
+            for (int x = rg.x0; x < rg.x1; ++x) item(e, "[%2d][%2d][%2d][%3d] %3d ", y, x, k, 16 * k, c[y][x][k]);
+            print_line(e, fn);
+        }
+        __android_log_print(ANDROID_LOG_DEBUG, tag_of(e), "%s: ", fn);
+    }
+}
+
+// Per-block table: one line of "%3d " items per block row of the region.
+template <class E, size_t R>
+void log_block_rows(E& e, const char* fn, const int (&v)[R][16], Region rg) {
+    for (int y = rg.y0; y < rg.y1; ++y) {
+        e.m_logLine[0] = '\0';
+        for (int x = rg.x0; x < rg.x1; ++x) item(e, "%3d ", v[y][x]);
+        print_line(e, fn);
+    }
+}
+
+// Display grid of the hardware block, limited to the block arrays.
+inline int engine_rows(const CDREVPTopFW& e) { return grid_rows(e.pDREInitReg->dre_blk_y_num); }
+inline int engine_cols(const CDREVPTopFW& e) { return grid_cols(e.pDREInitReg->dre_blk_x_num); }
+
+// Blend of point i toward the identity (256 at the last point) by w/256,
+// limited to 0..255.
+inline int blend_identity(int c, int i, int64_t w) {
+    const int64_t v = (16 * i * w + static_cast<int64_t>(c) * (256 - w)) >> 8;
+    return static_cast<int>(vt::clamp<int64_t>(v, 0, 255));
+}
+
+// Rounded 1/n scaled by `scale`: the quotient and its product in single
+// precision, the half added in double.
+inline int rounded_fraction(int64_t n, float scale) {
+    const float q = 1.0f / static_cast<float>(n);
+    const float p = q * scale;
+    return static_cast<int>(static_cast<double>(p) + 0.5);
+}
+
+}  // namespace vt::dre
+
+namespace vt::dre {
+// The register log of the display engine's frame driver.
+void log_registers(CDREVPTopFW& e);
 }  // namespace vt::dre

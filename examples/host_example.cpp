@@ -10,8 +10,14 @@
 void play_hdr_streams();
 // An HDR Vivid stream, frame by frame (hdr_vivid_stream.cpp).
 void play_hdr_vivid_stream();
+// An HDR10+ stream, frame by frame (hdr10plus_stream.cpp).
+void play_hdr10plus_stream();
+// A split-frame display stream with scene selection (dre_display_stream.cpp).
+void play_dre_display_stream();
 // A dynamic contrast stream, frame by frame (dc_stream.cpp).
 void play_dc_stream();
+// A displayed stream through the dynamic range engine (dre_stream.cpp).
+void play_dre_stream();
 // A resizer zoom ramp (resizer_stream.cpp).
 void play_resizer_stream();
 // A clear-zoom frame and a camera grain frame (clearzoom_grain_stream.cpp).
@@ -20,6 +26,8 @@ void play_clearzoom_grain_stream();
 void play_color_stream();
 // Ambient sensor, transitions, backlight and selector (color_adapt_stream.cpp).
 void play_color_adapt_stream();
+// An SDR stream converted to HDR, frame by frame (sdr2hdr_stream.cpp).
+void play_sdr2hdr_stream();
 // A sharpness stream with rising ISO and a set switch (sharpness_stream.cpp).
 void play_sharpness_stream();
 
@@ -48,11 +56,15 @@ int main() {
     dump_registers();
     play_hdr_streams();
     play_hdr_vivid_stream();
+    play_hdr10plus_stream();
+    play_dre_display_stream();
     play_dc_stream();
+    play_dre_stream();
     play_resizer_stream();
     play_clearzoom_grain_stream();
     play_color_stream();
     play_color_adapt_stream();
+    play_sdr2hdr_stream();
     play_sharpness_stream();
     return 0;
 }

@@ -10,6 +10,15 @@
 
 #include "vistune/sharpness.h"
 
+// A 1080p source shown at 4K with the built-in registers proposed.
+inline void upscale_1080p_input(CPQDSFW& fw, DSInput& in) {
+    in.SrcWidth = 1920;
+    in.SrcHeight = 1080;
+    in.DstWidth = 3840;
+    in.DstHeight = 2160;
+    fw.DSHWRegInit(&in.iHWReg);
+}
+
 struct SharpnessHost {
     std::unique_ptr<CPQDSFW> fw;
     DSInput in{};
@@ -20,13 +29,9 @@ struct SharpnessHost {
     explicit SharpnessHost(bool display = false, uint32_t iso = 100, bool platform = true)
         : fw(new CPQDSFW(display)) {
         if (platform) fw->onInitPlatform();
-        in.SrcWidth = 1920;
-        in.SrcHeight = 1080;
-        in.DstWidth = 3840;
-        in.DstHeight = 2160;
+        upscale_1080p_input(*fw, in);
         in.VideoImgSwitch = 1;
         in.inISOSpeed = iso;
-        fw->DSHWRegInit(&in.iHWReg);
     }
 
     // One frame in the host's order.

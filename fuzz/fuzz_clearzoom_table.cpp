@@ -1,7 +1,8 @@
 // Clear-zoom table bytes as a customer library may hold them, at any
 // alignment: counts, levels and sets raw, with the frame's ISO and sizes,
-// through both onLoadTable forms and a resizer frame. Every interpolated
-// word must lie in 0..255.
+// through both onLoadTable forms and a resizer frame.
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "examples/resizer_host.h"
@@ -20,8 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ClzTuningReg out;
     CZTuning(iso, sw, sh, dw, dh, table, &out);
-    const int32_t* w = reinterpret_cast<const int32_t*>(&out);
-    for (int k = 0; k < 55; ++k) vt_fuzz::expect_in("interpolated word", w[k], 0, 255);
+    // A blended word lies in 0..255; a word copied from outside the
+    // bracket is a set's own. Either way it stays within the grid's span.
+    ClzTuningTable copy;
+    std::memcpy(&copy, table, sizeof copy);
+    for (int k = 0; k < 55; ++k) {
+        long long lo = 0, hi = 255;
+        for (ClzTuningReg const& s : copy.sets) {
+            const int32_t v = reinterpret_cast<const int32_t*>(&s)[k];
+            lo = std::min<long long>(lo, v);
+            hi = std::max<long long>(hi, v);
+        }
+        vt_fuzz::expect_in("interpolated word", reinterpret_cast<const int32_t*>(&out)[k], lo, hi);
+    }
 
     ResizerHost rsz(false);
     if (mode & 4) rsz.fw->m_logLevels[0] = rsz.fw->m_logLevels[1] = 3;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fuzz_support.h"
+#include "examples/sharpness_host.h"
 #include "vistune/sharpness.h"
 
 namespace {
@@ -37,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DSReg const tuned = *fw->pDSReg;
     std::unique_ptr<DSInput> in(new DSInput());
     std::unique_ptr<DSOutput> out(new DSOutput());
-    in->SrcWidth = 1920;
-    in->SrcHeight = 1080;
-    in->DstWidth = 3840;
-    in->DstHeight = 2160;
-    fw->DSHWRegInit(&in->iHWReg);
+    upscale_1080p_input(*fw, *in);
     fw->EnableDSHPTransition(true);
     for (int f = 0; f < 4; ++f) {
         in->inISOSpeed = 400u * static_cast<uint32_t>(f + 1);

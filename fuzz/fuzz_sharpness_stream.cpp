@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fuzz_support.h"
+#include "examples/sharpness_host.h"
 #include "vistune/sharpness.h"
 
 namespace {
@@ -37,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 4) {
         r.fill(in.get());
     } else {
-        in->SrcWidth = 1920;
-        in->SrcHeight = 1080;
-        in->DstWidth = 3840;
-        in->DstHeight = 2160;
-        a->DSHWRegInit(&in->iHWReg);
+        upscale_1080p_input(*a, *in);
     }
     a->mShpStrength = b->mShpStrength = (mode >> 3) % 7;
     a->mURStrength = b->mURStrength = (mode >> 6) % 3;

@@ -134,6 +134,38 @@ void log_gain_line(char const* fn, char const* label, uint32_t const* gains) {
     line.log(fn);
 }
 
+void log_tone_scale(char const* fn, HDR10PLUS_FWMemberVariable const* mv, HDR10PLUS_FWReg const* reg,
+                    ToneScale const& t) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  [Tone_Mapping_Curve_Calculation]\n", fn);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  TMS_LB(%d), TMS_UB(%d), TMS_MIN(%d), TMS_MAX(%d) \n", fn,
+                        static_cast<int>(mv->TMS_LB), static_cast<int>(mv->TMS_UB), static_cast<int>(mv->TMS_MIN),
+                        static_cast<int>(mv->TMS_MAX));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                        "%s:  TMS_Coeff(%d), normMaxL(%d), Norm(%d),Norm_Coeff_Multi(%d), Norm_Coeff_Divide(%d)  \n",
+                        fn, static_cast<int>(t.coeff), static_cast<int>(mv->normMaxL), static_cast<int>(t.norm),
+                        static_cast<int>(reg->Norm_Coeff_Multi), static_cast<int>(reg->Norm_Coeff_Divide));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  99 percent nits = %d, output->reg_slope0 = %d\n", fn,
+                        static_cast<int>(t.last_nits), static_cast<int>(t.slope));
+    for (int k = 0; k < 16; ++k)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  output->reg_slope%d = %d\n", fn, k, static_cast<int>(t.slope));
+}
+
+void log_knee_smoothing(char const* fn, __Dynamic_MetaData__ const& w, float count, float ratio) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                        "%s:  knee_point_x = %d, knee_point_y = %d, Knee_point_smoothFrameCnt = %f, "
+                        "Knee_point_smoothingRatio = %f\n",
+                        fn, static_cast<int>(w.knee_point_x), static_cast<int>(w.knee_point_y),
+                        static_cast<double>(count), static_cast<double>(ratio));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [st2094_40_setToneMappingCurve\n", fn);
+}
+
+void log_final_gains(char const* fn, __Dynamic_MetaData__ const& w, uint32_t const* gains) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [End of set_tone_mapping] Final Gain Value....", fn);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: maxscl[0] = %d, maxscl[1] = %d, maxscl[2] = %d\n", fn,
+                        static_cast<int>(w.maxscl[0]), static_cast<int>(w.maxscl[1]), static_cast<int>(w.maxscl[2]));
+    log_gain_line(fn, "GainCurve output 0-1023: ", gains);
+}
+
 void dump_input(CPQHDR10PLUSFW const* fw, DHDRINPUT const* in, __Dynamic_MetaData__ const* m,
                 HDR10PLUS_FWReg const* reg) {
     static const char p[] = "[INFO] [Initial_Input] DHDRINPUT input->";

@@ -151,7 +151,7 @@ void sample_gains(ToneCurve const& c, uint32_t gcl, int32_t (&gains)[kSamples]) 
         q = q * 131071.0f;
         q = q * 4096.0f;
         q = q / limit;
-        gains[i] = vt::sat_cast<int32_t>(q);
+        gains[i] = vt::sat_cast_i32(q);
     }
 }
 
@@ -161,6 +161,20 @@ uint32_t smooth_knee(uint32_t c, uint32_t p, float ratio) {
     if (c > p) return static_cast<uint32_t>(vt::sat_cast<int32_t>(ratio * static_cast<float>(c - p) + static_cast<float>(p)));
     if (c < p) return static_cast<uint32_t>(vt::sat_cast<int32_t>(static_cast<float>(p) - ratio * static_cast<float>(p - c)));
     return c;
+}
+
+// The knee moves a twentieth of the way from the previous frame's each
+// frame; a change of target restarts the count of 20.
+void smooth_knee_point(__Dynamic_MetaData__* w, __Dynamic_MetaData__ const& pre, float* count, float* ratio) {
+    if (w->knee_point_x != pre.knee_point_x || w->knee_point_y != pre.knee_point_y) {
+        *count = 20.0f;
+        *ratio = 0.05f;
+    }
+    if (*count != 0.0f && pre.country_code != kFreshCountryCode) {
+        w->knee_point_x = smooth_knee(w->knee_point_x, pre.knee_point_x, *ratio);
+        w->knee_point_y = smooth_knee(w->knee_point_y, pre.knee_point_y, *ratio);
+        *count -= 1.0f;
+    }
 }
 
 }  // namespace
@@ -191,55 +205,21 @@ void CPQHDR10PLUSFW::set_tone_mapping(DHDRINPUT* /*input*/, DHDROUTPUT* output,
     mv->TMS_MAX = (reg->Norm_Coeff_Multi << 8) / reg->Norm_Coeff_Divide;
     mv->TMS_MIN = 256;
     const int last = last_percentile(w);
-    const uint32_t x = last < 0 ? 0 : w.distribution_maxrgb_percentiles[last] / 10;
-    const uint32_t tms = HDR10plus_rampWeight(mv->TMS_MIN, mv->TMS_MAX, mv->TMS_LB, mv->TMS_UB, x);
-    const uint32_t norm = (mv->normMaxL * tms) >> 8;
-    mv->Norm = norm;
-    feedback->Norm = norm;
-    const int32_t slope = vt::div0(vt::i32(pHDRFWMV->hw_src_nits << 12), vt::i32(norm));
-    vt::hdr10::set_equal_slopes(output, vt::u32(slope));
-    if (detail) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  [Tone_Mapping_Curve_Calculation]\n", fn);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  TMS_LB(%d), TMS_UB(%d), TMS_MIN(%d), TMS_MAX(%d) \n", fn,
-                            static_cast<int>(mv->TMS_LB), static_cast<int>(mv->TMS_UB), static_cast<int>(mv->TMS_MIN),
-                            static_cast<int>(mv->TMS_MAX));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  TMS_Coeff(%d), normMaxL(%d), Norm(%d),Norm_Coeff_Multi(%d), Norm_Coeff_Divide(%d)  \n",
-                            fn, static_cast<int>(tms), static_cast<int>(mv->normMaxL), static_cast<int>(norm),
-                            static_cast<int>(reg->Norm_Coeff_Multi), static_cast<int>(reg->Norm_Coeff_Divide));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  99 percent nits = %d, output->reg_slope0 = %d\n", fn,
-                            static_cast<int>(x), static_cast<int>(slope));
-        for (int k = 0; k < 16; ++k)
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:  output->reg_slope%d = %d\n", fn, k, static_cast<int>(slope));
-    }
+    ToneScale t{};
+    t.last_nits = last < 0 ? 0 : w.distribution_maxrgb_percentiles[last] / 10;
+    t.coeff = HDR10plus_rampWeight(mv->TMS_MIN, mv->TMS_MAX, mv->TMS_LB, mv->TMS_UB, t.last_nits);
+    t.norm = (mv->normMaxL * t.coeff) >> 8;
+    mv->Norm = t.norm;
+    feedback->Norm = t.norm;
+    t.slope = vt::div0(vt::i32(pHDRFWMV->hw_src_nits << 12), vt::i32(t.norm));
+    vt::hdr10::set_equal_slopes(output, vt::u32(t.slope));
+    if (detail) log_tone_scale(fn, mv, reg, t);
 
-    // The knee moves a twentieth of the way from the previous frame's each frame.
-    const __Dynamic_MetaData__& pre = *pPreDynamicMetadta;
-    if (w.knee_point_x != pre.knee_point_x || w.knee_point_y != pre.knee_point_y) {
-        Knee_point_smoothFrameCnt = 20.0f;
-        Knee_point_smoothingRatio = 0.05f;
-    }
-    if (Knee_point_smoothFrameCnt != 0.0f && pre.country_code != kFreshCountryCode) {
-        w.knee_point_x = smooth_knee(w.knee_point_x, pre.knee_point_x, Knee_point_smoothingRatio);
-        w.knee_point_y = smooth_knee(w.knee_point_y, pre.knee_point_y, Knee_point_smoothingRatio);
-        Knee_point_smoothFrameCnt -= 1.0f;
-    }
-    if (detail) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  knee_point_x = %d, knee_point_y = %d, Knee_point_smoothFrameCnt = %f, "
-                            "Knee_point_smoothingRatio = %f\n",
-                            fn, static_cast<int>(w.knee_point_x), static_cast<int>(w.knee_point_y),
-                            static_cast<double>(Knee_point_smoothFrameCnt), static_cast<double>(Knee_point_smoothingRatio));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [st2094_40_setToneMappingCurve\n", fn);
-    }
+    smooth_knee_point(&w, *pPreDynamicMetadta, &Knee_point_smoothFrameCnt, &Knee_point_smoothingRatio);
+    if (detail) log_knee_smoothing(fn, w, Knee_point_smoothFrameCnt, Knee_point_smoothingRatio);
 
     st2094_40_setToneMappingCurve(output);
-    if (detail) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [End of set_tone_mapping] Final Gain Value....", fn);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: maxscl[0] = %d, maxscl[1] = %d, maxscl[2] = %d\n", fn,
-                            static_cast<int>(w.maxscl[0]), static_cast<int>(w.maxscl[1]), static_cast<int>(w.maxscl[2]));
-        log_gain_line(fn, "GainCurve output 0-1023: ", output->GainCurve);
-    }
+    if (detail) log_final_gains(fn, w, output->GainCurve);
 }
 
 void CPQHDR10PLUSFW::st2094_40_setToneMappingCurve(DHDROUTPUT* output) {

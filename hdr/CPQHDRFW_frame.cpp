@@ -268,19 +268,7 @@ void CPQHDRFW::onCalculate(DHDRINPUT* input, DHDROUTPUT* output) {
                                 static_cast<int>(output->reg_NR_en));
         }
 
-        mv->iCurrFrmNum_Fw += 1;
-
-        // Rotate the histories; the buffer just filled becomes the previous frame's.
-        mv->hist_70_100_percent_nits_tmp = mv->hist_70_100_percent_nits;
-        mv->hist_70_100_percent_nits = mv->hist_70_100_percent_nits_1;
-        mv->hist_70_100_percent_nits_1 = mv->hist_70_100_percent_nits_tmp;
-        mv->sdr_avg_70_100_percent_nits_tmp = mv->sdr_avg_70_100_percent_nits;
-        mv->sdr_avg_70_100_percent_nits = mv->sdr_avg_70_100_percent_nits_1;
-        mv->sdr_avg_70_100_percent_nits_1 = mv->sdr_avg_70_100_percent_nits_tmp;
-        mv->fw_tgt_nits_1 = mv->fw_tgt_nits;
-        mv->tgt_nits_2 = mv->tgt_nits_1;
-        mv->tgt_nits_1 = mv->tgt_nits;
-        mv->panel_sdr_nits_1 = mv->panel_sdr_nits;
+        vt::hdr::advance_frame(mv);
 
         feedbackMV_setting(mv, output);
     }

@@ -65,6 +65,21 @@ void log_record(char const* fn, char const* prefix, __Dynamic_MetaData__ const& 
 // One log line "<fn>: <label>" followed by the 1024 gains, ", " between them.
 void log_gain_line(char const* fn, char const* label, uint32_t const* gains);
 
+// The frame's tone-mapping scale, normalisation value and slope.
+struct ToneScale {
+    uint32_t last_nits;  // the last percentile in nits
+    uint32_t coeff;      // 256 = 1.0
+    uint32_t norm;
+    int32_t slope;
+};
+
+// Detail lines (bit 6) of the tone registers, the knee smoothing and the
+// final gains.
+void log_tone_scale(char const* fn, HDR10PLUS_FWMemberVariable const* mv, HDR10PLUS_FWReg const* reg,
+                    ToneScale const& t);
+void log_knee_smoothing(char const* fn, __Dynamic_MetaData__ const& w, float count, float ratio);
+void log_final_gains(char const* fn, __Dynamic_MetaData__ const& w, uint32_t const* gains);
+
 // Dumps of the frame driver, each under its DebugFlags bit: 1 inputs, 2
 // member variables, 3 output, 4 gain curve, 6 end-of-frame summary.
 void dump_input(CPQHDR10PLUSFW const* fw, DHDRINPUT const* in, __Dynamic_MetaData__ const* m,

@@ -249,6 +249,23 @@ void histogram_window(In const* input, Out* output, Reg const* reg, bool end_in_
     output->hist_end_x = input->hist_end_x;
 }
 
+// End of a dynamic frame: the counter advances, the percentile buffers just
+// filled become the previous frame's, and the target histories shift.
+template <class MV>
+void advance_frame(MV* mv) {
+    mv->iCurrFrmNum_Fw += 1;
+    mv->hist_70_100_percent_nits_tmp = mv->hist_70_100_percent_nits;
+    mv->hist_70_100_percent_nits = mv->hist_70_100_percent_nits_1;
+    mv->hist_70_100_percent_nits_1 = mv->hist_70_100_percent_nits_tmp;
+    mv->sdr_avg_70_100_percent_nits_tmp = mv->sdr_avg_70_100_percent_nits;
+    mv->sdr_avg_70_100_percent_nits = mv->sdr_avg_70_100_percent_nits_1;
+    mv->sdr_avg_70_100_percent_nits_1 = mv->sdr_avg_70_100_percent_nits_tmp;
+    mv->fw_tgt_nits_1 = mv->fw_tgt_nits;
+    mv->tgt_nits_2 = mv->tgt_nits_1;
+    mv->tgt_nits_1 = mv->tgt_nits;
+    mv->panel_sdr_nits_1 = mv->panel_sdr_nits;
+}
+
 // merged = left + right per bin, wrapping; summed into a local array first
 // so that the merged histogram may be one of the inputs.
 inline void merge_histograms(unsigned int const* left, unsigned int const* right, unsigned int* merged) {

@@ -72,17 +72,7 @@ bool keep_previous_curve(const SDR2HDRINPUT* in) {
 
 // The frame counter, the swapped percentile pairs and the target histories.
 void end_of_frame(SDR2HDRFWMemberVariable* mv) {
-    mv->iCurrFrmNum_Fw += 1;
-    mv->hist_70_100_percent_nits_tmp = mv->hist_70_100_percent_nits;
-    mv->hist_70_100_percent_nits = mv->hist_70_100_percent_nits_1;
-    mv->hist_70_100_percent_nits_1 = mv->hist_70_100_percent_nits_tmp;
-    mv->sdr_avg_70_100_percent_nits_tmp = mv->sdr_avg_70_100_percent_nits;
-    mv->sdr_avg_70_100_percent_nits = mv->sdr_avg_70_100_percent_nits_1;
-    mv->sdr_avg_70_100_percent_nits_1 = mv->sdr_avg_70_100_percent_nits_tmp;
-    mv->fw_tgt_nits_1 = mv->fw_tgt_nits;
-    mv->tgt_nits_2 = mv->tgt_nits_1;
-    mv->tgt_nits_1 = mv->tgt_nits;
-    mv->panel_sdr_nits_1 = mv->panel_sdr_nits;
+    vt::hdr::advance_frame(mv);
     mv->aihdr_tgt_nits_1 = mv->aihdr_tgt_nits;
     mv->cust_tgt_nits_1 = mv->cust_tgt_nits;
 }

@@ -26,6 +26,7 @@ int CPQDSFW::DumpReg(void* values, char* buf, int& offset, int bufSize, int coun
         case 146: names = DSOutput_cmparam; break;
         default: return 0;
     }
-    DumpRegBufferToBuffer(names, count, values, buf, offset, bufSize, count);
+    if (DumpRegBufferToBuffer(names, count, values, buf, offset, bufSize, count) < 0)
+        VT_DS_LOG(__func__, "values or buffer is NULL \n");
     return 1;
 }

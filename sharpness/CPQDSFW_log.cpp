@@ -111,4 +111,21 @@ void log_iso_tuning(CPQDSFW const& e) {
     }
 }
 
+void log_lum_param(ImgLumParam const& p) {
+    static char const fn[] = "PQ_selector";
+    for (int i = 0; i < 57; ++i)
+        VT_DS_LOG(fn, "LumParam.RGBmaxHistogram_1_ori[%d] = %d\n", i, static_cast<int>(p.RGBmaxHistogram_1_ori[i]));
+    for (int i = 0; i < 57; ++i) VT_DS_LOG(fn, "LumParam.Hist_nits[%d] = %d\n", i, static_cast<int>(p.Hist_nits[i]));
+    for (int i = 0; i < 57; ++i) VT_DS_LOG(fn, "LumParam.Hist_pdf[%d] = %d\n", i, static_cast<int>(p.Hist_pdf[i]));
+    for (int i = 0; i < 57; ++i) VT_DS_LOG(fn, "LumParam.Hist_cdf[%d] = %d\n", i, p.Hist_cdf[i]);
+    for (int i = 0; i < 57; ++i)
+        VT_DS_LOG(fn, "LumParam.Hist_avg_nits[%d] = %d\n", i, static_cast<int>(p.Hist_avg_nits[i]));
+    for (int i = 0; i < 33; ++i)
+        VT_DS_LOG(fn, "LumParam.hist_70_100_percent_nits[%d] = %d\n", i, p.hist_70_100_percent_nits[i]);
+    VT_DS_LOG(fn, "LumParam.aihdr_tgt_nits = %d\n", static_cast<int>(p.aihdr_tgt_nits));
+    VT_DS_LOG(fn, "LumParam.cust_tgt_nits = %d\n", static_cast<int>(p.cust_tgt_nits));
+    VT_DS_LOG(fn, "LumParam.tgt_nits = %d\n", static_cast<int>(p.tgt_nits));
+    VT_DS_LOG(fn, "LumParam.tgt_nits_1 = %d\n", static_cast<int>(p.tgt_nits_1));
+}
+
 }  // namespace vt::ds

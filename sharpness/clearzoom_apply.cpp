@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sharpness/clearzoom_internal.h"
 #include "sharpness/ds_internal.h"
 #include "sharpness/resizer_internal.h"
 
@@ -76,8 +77,8 @@ void CPQRszFW::onLoadTable(RszInput* input, void* table) {
     }
     if (table == nullptr || input->is_ispscenario != 1) return;
     ClzTuningReg clz{};
-    CZTuning(input->inisospeed, input->cropwidth, input->cropheight, input->dstwidth, input->dstheight, table,
-             &clz);
+    vt::cz::tune_words(input->inisospeed, input->cropwidth, input->cropheight, input->dstwidth, input->dstheight,
+                       table, &clz, 0, vt::cz::kResizerWords);
     SetRszSWReg(&clz, &m_rszReg, &m_rszHWReg);
     std::memcpy(words(&m_rszHWReg), clz.ibse_gaincontrol, sizeof clz.ibse_gaincontrol);
     input->hwReg = m_rszHWReg;
@@ -109,6 +110,7 @@ void CPQDSFW::onLoadTable(DSInput* input, void* table) {
     pDSReg->DS_en = 0;
     if (table == nullptr) return;
     ClzTuningReg clz{};
-    CZTuning(input->inISOSpeed, input->SrcWidth, input->SrcHeight, input->DstWidth, input->DstHeight, table, &clz);
+    vt::cz::tune_words(input->inISOSpeed, input->SrcWidth, input->SrcHeight, input->DstWidth, input->DstHeight,
+                       table, &clz, vt::cz::kSharpnessFirst, vt::cz::kSharpnessWords);
     SetDSHWReg(&clz.tdshp_en, &input->iHWReg, static_cast<int>(input->DebugFlagsDS));
 }

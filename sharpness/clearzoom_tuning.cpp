@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "common/vt_math.h"
+#include "sharpness/clearzoom_internal.h"
 #include "sharpness/resizer_internal.h"
+#include "sharpness/set_blend.h"
 
 namespace {
 
@@ -15,13 +17,7 @@ constexpr int kMaxRatioLevels = 5;
 constexpr int kMaxIsoLevels = 10;
 constexpr int kSetsPerRatio = 10;
 
-int32_t word_at(void const* p, int k) {
-    int32_t v;
-    std::memcpy(&v, static_cast<unsigned char const*>(p) + 4 * k, 4);
-    return v;
-}
-
-void put_word(void* p, int k, int32_t v) { std::memcpy(static_cast<unsigned char*>(p) + 4 * k, &v, 4); }
+constexpr int32_t kClearZoomMax = 255;
 
 // The table's counts and levels: a count (used as 1..max) and its levels,
 // in the list form CZCalRegRef takes.
@@ -93,18 +89,15 @@ void CZRegInterpolation(int lo, int hi, int value, void* a, void* b, int bytes, 
         return;
     }
     const double w = static_cast<double>(int64_t{hi} - value) / static_cast<double>(int64_t{hi} - lo);
-    for (int k = 0; k < n; ++k) {
-        const double v = w * word_at(a, k) + (1.0 - w) * word_at(b, k) + 0.5;
-        put_word(out, k, vt::clamp(vt::sat_cast<int32_t>(v), 0, 255));
-    }
+    vt::sets::blend(w, a, b, static_cast<size_t>(n), out, kClearZoomMax);
 }
 
 void CZtuningLog(void* /*reg*/, int /*flags*/) {}
 
-void CZTuning(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstWidth, unsigned dstHeight,
-              void* table, ClzTuningReg* out) {
+void vt::cz::tune_words(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstWidth,
+                        unsigned dstHeight, void* table, ClzTuningReg* out, int first, int count) {
     if (table == nullptr || out == nullptr) {
-        VT_RSZ_LOG("[CZ] null table or output\n");
+        VT_RSZ_LOGF("CZTuning", "[CZ] null table or output\n");
         return;
     }
     Levels levels = read_levels(table);
@@ -113,12 +106,22 @@ void CZTuning(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstW
     CZCalRegRef(static_cast<int>(iso), levels.iso, iso_ref);
     CZCalRegRef(zoom, levels.ratio, ratio_ref);
 
+    // Words first .. first + count - 1 of the three blends: the ISO blend
+    // in the lower and in the upper ratio row, then the ratio blend.
+    const size_t at = sizeof(int32_t) * static_cast<size_t>(first);
+    const int bytes = static_cast<int>(sizeof(int32_t)) * count;
+    auto word = [at](void* set) { return static_cast<unsigned char*>(set) + at; };
     const int iso_lo = static_cast<int>(iso_ref[2]), iso_hi = static_cast<int>(iso_ref[3]);
     ClzTuningReg at_lower, at_upper;
-    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), grid_set(table, ratio_ref[0], iso_ref[0]),
-                       grid_set(table, ratio_ref[0], iso_ref[1]), sizeof(ClzTuningReg), &at_lower);
-    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), grid_set(table, ratio_ref[1], iso_ref[0]),
-                       grid_set(table, ratio_ref[1], iso_ref[1]), sizeof(ClzTuningReg), &at_upper);
-    CZRegInterpolation(static_cast<int>(ratio_ref[2]), static_cast<int>(ratio_ref[3]), zoom, &at_lower,
-                       &at_upper, sizeof(ClzTuningReg), out);
+    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), word(grid_set(table, ratio_ref[0], iso_ref[0])),
+                       word(grid_set(table, ratio_ref[0], iso_ref[1])), bytes, word(&at_lower));
+    CZRegInterpolation(iso_lo, iso_hi, static_cast<int>(iso), word(grid_set(table, ratio_ref[1], iso_ref[0])),
+                       word(grid_set(table, ratio_ref[1], iso_ref[1])), bytes, word(&at_upper));
+    CZRegInterpolation(static_cast<int>(ratio_ref[2]), static_cast<int>(ratio_ref[3]), zoom, word(&at_lower),
+                       word(&at_upper), bytes, word(out));
+}
+
+void CZTuning(unsigned iso, unsigned srcWidth, unsigned srcHeight, unsigned dstWidth, unsigned dstHeight,
+              void* table, ClzTuningReg* out) {
+    vt::cz::tune_words(iso, srcWidth, srcHeight, dstWidth, dstHeight, table, out, 0, vt::cz::kWords);
 }

@@ -41,6 +41,8 @@ void log_frame_input(CPQDSFW const& e, DSInput const* input);
 void log_ultra_res_in(CPQDSFW const& e, DSOutput const* output);
 void log_ultra_res_out(CPQDSFW const& e, DSOutput const* output);
 void log_iso_tuning(CPQDSFW const& e);
+// Every element of the scene record's luminance statistics.
+void log_lum_param(ImgLumParam const& p);
 
 }  // namespace vt::ds
 

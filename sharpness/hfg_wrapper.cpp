@@ -5,6 +5,7 @@
 
 #include "common/vt_math.h"
 #include "sharpness/hfg_internal.h"
+#include "sharpness/set_blend.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ void RegInterpolation(unsigned int lo, unsigned int hi, unsigned int value, void
     }
     // Signed differences: a reversed bracket weighs like an ordered one.
     const double w = static_cast<double>(int64_t{hi} - value) / static_cast<double>(int64_t{hi} - lo);
-    for (size_t k = 0; k < n / 4; ++k) {
-        int32_t av, bv;
-        std::memcpy(&av, static_cast<unsigned char const*>(a) + 4 * k, 4);
-        std::memcpy(&bv, static_cast<unsigned char const*>(b) + 4 * k, 4);
-        const int32_t v = vt::clamp(vt::sat_cast<int32_t>(w * av + (1.0 - w) * bv + 0.5), 0, kGrainMax);
-        std::memcpy(static_cast<unsigned char*>(out) + 4 * k, &v, 4);
-    }
+    vt::sets::blend(w, a, b, n / 4, out, kGrainMax);
 }
 
 TAdaptiveHFG::TAdaptiveHFG(CPQDSFW* sharpness)

@@ -32,3 +32,41 @@ TEST(DreAllocations, CurveCalculationAllocatesNothing) {
 }
 
 }  // namespace
+
+#include "dre_display_support.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(DreAllocations, DisplayFramesAllocateNothing) {
+    for (bool update : {false, true}) {
+        vt_test::Properties props;
+        if (update) {
+            props.set("vendor.debug.pq.dre.dbg.alg.update", "1");
+            props.set("vendor.debug.pq.dre.dbg.alg.roi_w", "4");
+            props.set("vendor.debug.pq.dre.dbg.alg.roi_h", "2");
+        }
+        vt_test::DreDisplay d(0xA5);
+        d.e->initDRERegEntry();
+        d.setup();
+        d.e->onLoadTable(0);
+        d.reg->deflickerEn = 1;
+        d.levels(3, 3, 3, 3);  // every log line, built in the engine's buffers
+        auto in = std::make_unique<DREVPTopInput>();
+        auto out = std::make_unique<DREVPTopOutput>();
+        std::memset(out.get(), 0, sizeof *out);
+        vt_test::fill_scene(*in, 8, 16, 1920, 1080, 0);
+        in->IspScenario = 2;
+        in->eventFlags = 48;
+        EXPECT_EQ(vt_test::allocations_in([&] {
+                      for (int n = 0; n < 4; ++n) {
+                          std::memcpy(in->PreFloatCurve, out->CurFloatCurve, sizeof in->PreFloatCurve);
+                          d.e->onCalculate(*in, out.get());
+                      }
+                  }),
+                  0)
+            << update;
+    }
+}
+
+}  // namespace

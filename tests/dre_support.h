@@ -154,8 +154,9 @@ struct CameraRig {
     CDRETopFW* operator->() { return e.get(); }
 };
 
-// Block statistics of a synthetic scene: every bin populated, a brightness
-// that varies over the grid and with `phase`, skin in a few blocks.
+// Block statistics of a synthetic scene: every bin populated (about 280
+// pixels a block, as the hardware scales them), a brightness that varies
+// over the grid and with `phase`, skin in one block.
 template <class In>
 void fill_scene(In& in, int rows, int cols, int width, int height, int phase, uint32_t seed = 1) {
     std::mt19937 rng(seed + static_cast<uint32_t>(phase) * 7919u);
@@ -170,7 +171,7 @@ void fill_scene(In& in, int rows, int cols, int width, int height, int phase, ui
             int64_t sum = 0;
             for (int b = 0; b < 17; ++b) {
                 const int d = b > centre ? b - centre : centre - b;
-                const int v = 40 + static_cast<int>(rng() % 20) + (d < 3 ? 400 - 100 * d : 0);
+                const int v = 8 + static_cast<int>(rng() % 7) + (d < 3 ? 30 - 10 * d : 0);
                 in.DREMaxHisSet[y][x][b] = v;
                 sum += v;
             }

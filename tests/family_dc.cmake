@@ -20,3 +20,8 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_dc_user_curves.py --check
             ${PROJECT_SOURCE_DIR}/dc/user_curves.cpp)
 endif()
+# The example host's dynamic contrast stream.
+if(TARGET vistune_example_host)
+  add_test(NAME example.dc COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DEXAMPLE=$<TARGET_FILE:vistune_example_host> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dc_example.cmake)
+endif()

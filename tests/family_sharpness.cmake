@@ -19,3 +19,5 @@ list(APPEND VISTUNE_REQUIRED_EXPORTS
   "CPQDSFW::GetTransitionRegWeight(" "CPQDSFW::ComparedDSTransitionRegs("
   "CPQDSFW::ModeInterpolation(" "CPQDSFW::onTransition(DSTransitionSettings const&)"
   "CPQDSFW::onTransition()")
+list(APPEND VISTUNE_REQUIRED_EXPORTS
+  "CPQDSFW::PQ_selector(PQSelectorInput, int&)" "CPQDSFW::AIPQ_selector(float const*, float (&) [5], int, int, int, int, int, int&)")

@@ -289,3 +289,54 @@ TEST(DcStream, HandOverContinuesBitIdentically) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DcStream, StaticPictureFreezesTheCurve) {
+    CPQDCFW fw;
+    ADLOutput out{};
+    const ADLInput in = make_frame(mid_shape(), 120);
+    for (int f = 0; f < 15; ++f) fw.onCalculate(in, &out);  // past the first cut's hold
+    const auto frozen = curve_of(out);
+    uint32_t state[17];
+    std::memcpy(state, fw.waTCurvePre, sizeof state);
+    for (int f = 0; f < 20; ++f) {
+        fw.onCalculate(in, &out);
+        EXPECT_EQ(fw.pADLReg->bIIRStrength, 0u);
+        EXPECT_EQ(curve_of(out), frozen) << f;
+        EXPECT_EQ(std::memcmp(state, fw.waTCurvePre, sizeof state), 0) << f;
+    }
+}
+
+// Any register words and statistics: the frame stays defined (the sanitizer
+// build checks the arithmetic) and the curve keeps its end points.
+TEST(DcStream, AnyTuningWordsAndStatistics) {
+    std::mt19937 rng(99);
+    auto word = [&]() -> uint32_t {
+        switch (rng() % 4) {
+            case 0: return rng();
+            case 1: return rng() % 300;
+            case 2: return 0xFFFFFFFFu - rng() % 4;
+            default: return 0x80000000u + rng() % 4;
+        }
+    };
+    for (int n = 0; n < 400; ++n) {
+        CPQDCFW fw;
+        uint32_t* w = reinterpret_cast<uint32_t*>(fw.pADLReg);
+        for (int i = 0; i < 87; ++i) w[i] = word();
+        fw.pADLReg->bALOnOff = 1;
+        for (int i = 0; i < 17; ++i) fw.waTCurvePre[i] = word();
+        ADLOutput out{};
+        for (int f = 0; f < 3; ++f) {
+            ADLInput in;
+            uint32_t* iw = reinterpret_cast<uint32_t*>(&in);
+            for (int i = 0; i < 41; ++i) iw[i] = word();
+            in.HDR_Mode = 0;
+            fw.onCalculate(in, &out);
+            EXPECT_EQ(out.LumaCurve[0], 0u);
+            EXPECT_EQ(out.LumaCurve[16], 511u);
+        }
+    }
+}
+
+}  // namespace

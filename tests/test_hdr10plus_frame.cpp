@@ -276,6 +276,16 @@ TEST(Hdr10PlusCurve, SourcePeaks) {
     }
 }
 
+// A source target below 1 nit (under 10 in 0.1 nit) gives a ratio of 0.
+TEST(Hdr10PlusCurve, TinySourceGivesBlendingRatioZero) {
+    Hdr10PlusHost h;
+    h.meta.maxscl[0] = h.meta.maxscl[1] = h.meta.maxscl[2] = 9;
+    h.frame();
+    EXPECT_EQ(h.fw->pHDR10PLUS_FWMV->srcTgtMaxL, 9u);
+    EXPECT_EQ(h.fw->pHDR10PLUS_FWReg->BlendingRatio, 0u);
+    EXPECT_EQ(h.fw->pHDR10PLUS_FWMV->normMaxL, 400u);
+}
+
 // Unchanged peaks keep the previous frame's 99th percentile.
 TEST(Hdr10PlusCurve, UnchangedPeaksKeepThe99th) {
     Hdr10PlusHost h;
@@ -334,6 +344,24 @@ TEST(Hdr10PlusTone, SlopesAndNorm) {
     }
 }
 
+// Mend: a record without a percentile ramps at x = 0 (scale 1.0); a count
+// above 10 reads entry 9.
+TEST(Hdr10PlusTone, PercentileCountsOutsideOneToTen) {
+    const struct {
+        uint32_t count, norm;
+    } cases[] = {{0, 1000}, {11, 3000}, {10, 3000}, {9, 1000}};
+    for (const auto& c : cases) {
+        Hdr10PlusHost h;
+        h.fw->pHDR10PLUS_FWMV->normMaxL = 1000;
+        h.fw->HDR10PLUS_Frame_Info = h.meta;
+        h.fw->HDR10PLUS_Frame_Info.num_distribution_maxrgb_percentiles = c.count;
+        h.fw->HDR10PLUS_Frame_Info.distribution_maxrgb_percentiles[8] = 3000;
+        h.fw->HDR10PLUS_Frame_Info.distribution_maxrgb_percentiles[9] = 9000;
+        h.fw->set_tone_mapping(nullptr, h.out.get(), h.feedback());
+        EXPECT_EQ(h.fw->pHDR10PLUS_FWMV->Norm, c.norm) << c.count;
+    }
+}
+
 // The knee moves a twentieth of the way: 1000 -> 1100 gives 1005, then 1009;
 // 1000 -> 900 gives 995.
 TEST(Hdr10PlusTone, KneeSmoothing) {
@@ -342,6 +370,8 @@ TEST(Hdr10PlusTone, KneeSmoothing) {
     const struct {
         uint32_t pre, target, want;
     } steps[] = {{1000, 1100, 1005}, {1005, 1100, 1009}, {1000, 900, 995}, {900, 900, 900},
+                 // Kept: a rise below 20 truncates to no move, so the knee never arrives.
+                 {1000, 1019, 1000}, {1000, 1019, 1000},
                  // A raw knee beyond the int32 range saturates.
                  {0xFFFFFFFFu, 0, 0x7FFFFFFFu}};
     for (const auto& s : steps) {

@@ -40,6 +40,23 @@ TEST(Math, SaturatingConversion) {
     EXPECT_EQ(vt::sat_round<int32_t>(-2.5), -3);
 }
 
+// The branch-free float form agrees with sat_cast on the limits, the values
+// next to them, NaN, infinities and random bit patterns.
+TEST(Math, BranchFreeSaturatingConversion) {
+    std::vector<float> values = {std::nanf(""), INFINITY, -INFINITY, 0.0f, -0.0f, 0.5f, -0.5f,
+                                 2147483648.0f, -2147483648.0f, 2147483520.0f, -2147483520.0f,
+                                 std::nextafter(2147483648.0f, 0.0f), std::nextafter(-2147483648.0f, -INFINITY),
+                                 3e9f, -3e9f, 65535.9f, -1.999f};
+    uint32_t bits = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+    }
+    for (float v : values) ASSERT_EQ(vt::sat_cast_i32(v), vt::sat_cast<int32_t>(v)) << v;
+}
+
 TEST(Math, TwosComplementPacking) {
     EXPECT_EQ(vt::pack_twos(-1, 16), 0xFFFFu);
     EXPECT_EQ(vt::pack_twos(-8192, 17), 0x1E000u);

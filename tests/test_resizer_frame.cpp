@@ -160,6 +160,26 @@ TEST(ResizerFrame, EdgeGeometries) {
         EXPECT_EQ(out.precX, 0);
     }
     {
+        SCOPED_TRACE("truncation bound beyond 32 bits");
+        ResizerHost host(false);
+        RszInput in{};
+        RszOutput out{};
+        struct {
+            uint32_t crop, dst;
+            int bits;
+        } const cases[] = {{4000000000u, 70000000u, 0},  // 70e6 * 64 exceeds 2^32
+                           {4000000000u, 40000000u, 1},
+                           {4000000000u, 1000000u, 6},
+                           {1280, 20, 0},
+                           {1281, 20, 1}};
+        for (auto const& c : cases) {
+            in.cropheight = c.crop;
+            in.dstheight = c.dst;
+            host.fw->rsz_config(&in, &out, 2, 0);
+            EXPECT_EQ(out.verTruncBit, c.bits) << c.crop << " -> " << c.dst;
+        }
+    }
+    {
         SCOPED_TRACE("1:1");
         ResizerHost host(false);
         host.geometry(1280, 720, 1280, 720);

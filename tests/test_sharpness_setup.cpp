@@ -325,6 +325,11 @@ TEST(SharpnessSetup, DumpReg) {
     offset = 0;
     EXPECT_EQ(fw.DumpReg(fw.pDSReg, buf, offset, sizeof buf, 64), 0);
     EXPECT_EQ(offset, 0);
+    // A null buffer writes nothing, is logged, and still reports 1.
+    LogCapture log;
+    EXPECT_EQ(fw.DumpReg(fw.pDSReg, nullptr, offset, sizeof buf, 65), 1);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(log.count("PQ_DS", "values or buffer is NULL"), 1);
 }
 
 }  // namespace

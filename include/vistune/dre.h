@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "vistune/export.h"
 #include "vistune/sdr2hdr.h"  // ImgLumParam of the scene-selector input
@@ -538,6 +539,14 @@ public:
 
 // One registered debug-window property: its name after the common prefix,
 // the int it sets and the bounds the value is clamped to.
+// Dual-pipe merge weights: per block row, the pixel counts with which the
+// left and the right pipe contributed to the block the cut passes through.
+struct DualInfoMDP {
+    int32_t leftWeight[16];
+    int32_t rightWeight[16];
+};
+static_assert(sizeof(DualInfoMDP) == 32 * 4, "DualInfoMDP is 32 words");
+
 struct DebugPropertyField {
     char const* name;
     int* target;
@@ -557,12 +566,43 @@ public:
     void DRETileHWRegCal(DREVPInitParam const& param);
 
     // --- Set-up and tuning ---
+    // Grid, hardware registers, register defaults and every piece of
+    // frame-to-frame state; the four log levels start at 100.
+    void onInitCommon(DREVPInitParam const& param, int width, int height);
+    void onInitPlatform();    // the 36 tuning entries from "iDRERegEntry"
+    void initDRERegEntry();   // built-in entries 0, 5 and 10
+    // Per-stream reset and colour standard; identity curves into out.
+    void onInitPart(DREVPInitParam const& param, DREVPTopOutput* out);
+    void onLoadXML(unsigned char* blob);  // 1612-byte tuning blob
+    void onLoadTable(int selection);      // entry 0-35 (else 0); 0-9 are HDR
+    void calBlkSpaFltParam();             // spatial kernel of BlkSpaFltType
 
     // --- Hand-over and dual pipe ---
+    void setShareMemory(DREsharedata* p);   // take a record in: a session switch
+    void getShareMemory(DREsharedata* p);   // hand the engine's record out
+    void initShareMemory(DREsharedata* p);  // reset the record, then hand it out
+    void getGlobalVHist(int* buf, int size);  // 17 ints of the global histogram
+    // Merges two pipes' statistics into out (bins, sums and counts only);
+    // cut is the last frame column of the left pipe.
+    void DualPipeVPBlockStatistics(DREVPTopInput& left, DREVPTopInput& right,
+                                   DREVPTopInput& out, DREVPInitParam& param,
+                                   DualInfoMDP const& info, int, int, int cut);
 
     // --- Scene selectors ---
+    // sel: the previous selection in (-1 for none), the new one out.
+    void PQ_selector(PQSelectorInput in, int& sel);
+    // prob: portrait, sky, green, food, architecture; sn gets FrameAPL and
+    // the block core's spike weight MaxBinSum.
+    void AIPQ_selector(float const* prob, float (&sn)[5], int fbWidth, int fbHeight,
+                       int srcWidth, int srcHeight, int QPSum, int& sel);
+    void setWhoSelector(bool custom);
 
     // --- Debug window ---
+    void InitialDebugProperty();  // registers roi_x, roi_y, roi_w, roi_h
+    // 1 and *value set when the property holds a decimal number, else 0.
+    int ReadDebugProperty(std::string name, int* value);
+    void UpdateDebugProperty();   // re-reads the window while "update" is 1
+    void UpdateRoIRange(DREVPTopInput const& in);
 
     // --- Per-block curves ---
     void DREGainIdxCal(DREVPTopInput const& in);
@@ -574,6 +614,26 @@ public:
     int vAdapSecondLumaWeight(int num, int den);
 
     // --- Frame stages ---
+    void onCalculate(DREVPTopInput const& in, DREVPTopOutput* out);
+    void logMechanism(DREVPTopInput const& in);
+    void EventTriggerSetting(DREVPTopInput const& in, DREVPTopOutput* out);
+    void EarlyTermination(DREVPTopInput const& in);
+    int vSpikeLumaWeight(int const* hist);
+    // Debug word of the engine and its core; bit 6 is added while the
+    // second log level is below 4.
+    void setDebugFlags(unsigned int flags);
+    void BlkFlickerFallback(DREVPTopInput const& in, DREVPTopOutput* out);
+    // Temporal filter: 7-fraction-bit float curves carried by the host.
+    void DREGainIdxFlt(DREVPTopInput const& in, DREVPTopOutput* out);
+    int DynCAdaptCoef(int const* hist, int const* preFloat, int* tgt, int fracBits);
+    int IIR(int tgt, int preFloat, int& curFloat, int fracBits, int coef);
+    void calIIRForceRange();
+    void DREFinalGainCal(DREVPTopInput const& in, DREVPTopOutput* out);
+    void BlkSPF(DREVPTopInput const& in, DREVPTopOutput* out);
+    void BlkSTFP(DREVPTopInput const& in, DREVPTopOutput* out);
+    void BlkFFP(DREVPTopInput const& in, DREVPTopOutput* out);
+    void LimitedRangeFallback(DREVPTopInput const& in, DREVPTopOutput* out);
+    void IspPreviewZoom(DREVPTopInput const& in, DREVPTopOutput* out);
 
     // --- Data, in the host's layout ---
     uint32_t DebugFlags;  // log switches: bit 0, 3 selectors, bit 6 stage and read-out messages
@@ -683,6 +743,35 @@ VT_WORD_AT(PQSelectorInput, DREChromaHist, 350);
 // Camera engine and its ISO / light-value wrapper
 // ===========================================================================
 
+// Second copy of the camera engine's tunable register words (125 words,
+// host-supplied); LoadFWRegSettings copies it into the registers. Each group
+// names the register words it feeds.
+struct DREFWSettings {
+    int32_t Reg0[3];          // DREReg 0-2: dre_fw_en, dre_curve_en, dre_gain_flt_en
+    int32_t InitReg34[6];     // DREInitReg 34-39: dre_s_lower .. dre_h_upper
+    int32_t InitReg40[19];    // DREInitReg 40-58: dre_bitplus_* .. dre_pxl_diff_slope_for_flat_pxl
+    int32_t FlatLengthThBase;     // not copied (default 0)
+    int32_t FlatLengthSlopeBase;  // not copied (default 384)
+    int32_t InitReg59[2];     // DREInitReg 59-60: dre_pxl_diff_th, dre_pxl_diff_slope
+    int32_t BlkAreaMin;       // not copied (default 3 x dre_blk_area)
+    int32_t Reg3[65];         // DREReg 3-67: bADLWeight1 .. dre_dync_compact_BinMaxWeight
+    int32_t InitReg61[12];    // DREInitReg 61-72: dre_s_lower2 .. dre_h_upper3
+    int32_t InitReg82[4];     // DREInitReg 82-85: bilateral_flt_en .. dre_bilateral_blending_wgt
+    int32_t InitReg73[9];     // DREInitReg 73-81: dre_h_slope .. dre_y_slope3 (no default)
+    int32_t InitReg86[2];     // DREInitReg 86-87: dre_bilateral_blending_en, _detect_en (no default)
+};
+static_assert(sizeof(DREFWSettings) == 125 * 4, "DREFWSettings is 125 words");
+VT_WORD_AT(DREFWSettings, InitReg34, 3);
+VT_WORD_AT(DREFWSettings, InitReg40, 9);
+VT_WORD_AT(DREFWSettings, FlatLengthThBase, 28);
+VT_WORD_AT(DREFWSettings, InitReg59, 30);
+VT_WORD_AT(DREFWSettings, BlkAreaMin, 32);
+VT_WORD_AT(DREFWSettings, Reg3, 33);
+VT_WORD_AT(DREFWSettings, InitReg61, 98);
+VT_WORD_AT(DREFWSettings, InitReg82, 110);
+VT_WORD_AT(DREFWSettings, InitReg73, 114);
+VT_WORD_AT(DREFWSettings, InitReg86, 123);
+
 // Camera-side engine over a fixed 16 x 8 grid. No constructor: the host
 // allocates it and sets its pointers and debug word.
 class VISTUNE_API CDRETopFW {
@@ -693,6 +782,19 @@ public:
     void DREFrameHWRegCal(DREInitParam const& param);
     void DRETileHWRegCal(DREInitParam const& param);
 
+    // --- Set-up ---
+    // Grid, hardware and software register defaults, kernel, core, curves
+    // and the settings block's defaults (words 0-113).
+    void onInitCommon(DREInitParam const& param);
+    void LoadFWRegSettings();  // settings block into the registers
+    void calBlkSpaFltParam();  // spatial kernel: type 0 3x3, 1 5x5, any other 7x7
+
+    // --- Dual pipe ---
+    // Merges two pipes' statistics into out; cut is the first frame column
+    // of the right pipe, the weights one per block row.
+    void DualPipeBlockStatistics(DRETopInput left, DRETopInput right, int const* leftWeight,
+                                 int const* rightWeight, int cut, DRETopInput& out);
+
     // --- Per-block curves ---
     void DREGainIdxCal(DRETopInput const& in);
     void DRECurveCalculation(DRETopInput const& in);
@@ -701,7 +803,21 @@ public:
     int L_AdaptiveLuma_Block(int cols, int rows, int normalize, int* hist, int aplSum,
                              int skinSum, int* curve, int greenSum);
 
+    // --- Frame ---
+    // Identity curves for the input's grid, then (dre_fw_en) events, curves,
+    // temporal filter, final gain and preview zoom.
+    void onCalculate(DRETopInput const& in, DRETopOutput* out);
+    void EventTriggerSetting(DRETopInput const& in, DRETopOutput* out);
+
     // --- Frame stages ---
+    void DREGainIdxFlt(DRETopInput const& in, DRETopOutput* out);
+    int DynCAdaptCoef(int const* hist, int const* preFloat, int* tgt, int fracBits);
+    int IIR(int tgt, int preFloat, int& curFloat, int fracBits, int coef);
+    void calIIRForceRange();
+    void DREFinalGainCal(DRETopInput const& in, DRETopOutput* out);
+    void BlkSPF(DRETopInput const& in, DRETopOutput* out);
+    void BlkSTFP(DRETopInput const& in, DRETopOutput* out);
+    void IspPreviewZoom(DRETopInput const& in, DRETopOutput* out);
 
     // --- Data, in the host's layout ---
     uint32_t DebugFlags;  // bit 0 events, bit 6 stage messages
@@ -711,6 +827,7 @@ public:
     DRECoreInput* pDRECoreInput;
     DRECoreOutput* pDRECoreOutput;
     DREVPWorkData* pWorkData;
+    DREFWSettings* pDREFWSettings;
 
     int CurTgtCurve[8][16][17];
     int CurFltCurve[8][16][17];
@@ -726,6 +843,188 @@ public:
     char m_logLine[1000];
     char m_logItem[100];
 };
+
+// --- ISO and light-value wrapper of the camera engine ---------------------
+
+// Wrapper registers (11 words). Words 0-4 are tuned from the grid; 5
+// (DebugFlag) becomes the process-wide debug mask at every calculation.
+struct TAdaptiveCALTMReg {
+    int32_t Enabled;
+    int32_t Strength;      // copied into AdSkinWgt by each face calculation
+    int32_t AdaptiveMethod;
+    int32_t AdaptiveType;  // copied into AdFaceU by each face calculation
+    int32_t CustomParametersSearchMode;
+    int32_t DebugFlag;
+    int32_t DebugTrace;
+    int32_t AdFaceL;    // face-coverage ramp, percent of a block
+    int32_t AdFaceU;
+    int32_t AdSkinWgt;  // mix weights of skin and face confidence, /255
+    int32_t AdFaceWgt;
+};
+static_assert(sizeof(TAdaptiveCALTMReg) == 11 * 4, "TAdaptiveCALTMReg is 11 words");
+VT_WORD_AT(TAdaptiveCALTMReg, DebugFlag, 5);
+VT_WORD_AT(TAdaptiveCALTMReg, AdFaceWgt, 10);
+
+// The camera's face-detection record (8192 bytes). The wrapper reads the
+// face count and the rectangle of each of the first 15 faces.
+struct ZyxCameraFace {
+    int32_t rect[4];    // left, top, right, bottom in ISP frame pixels
+    int32_t other[8];   // not read
+};
+struct ZyxCameraFaceMetadata {
+    int32_t number_of_faces;
+    ZyxCameraFace faces[15];
+    uint8_t carried[8192 - 4 - 15 * 48];  // carried unchanged
+};
+static_assert(sizeof(ZyxCameraFaceMetadata) == 8192, "ZyxCameraFaceMetadata is 8192 bytes");
+VT_WORD_AT(ZyxCameraFaceMetadata, faces, 1);
+
+// Side information of a camera frame; the calculations work on a copy.
+struct TAdaptiveCALTM_ExtraInfo {
+    int32_t ISO;
+    int32_t LV;          // the ISP's light value in tenths; converted on the copy
+    int32_t Scenario;    // 0 video, 1 picture
+    int32_t Reserved[13];
+    ZyxCameraFaceMetadata* FaceMetadata;  // null: no face record this frame
+};
+static_assert(offsetof(TAdaptiveCALTM_ExtraInfo, FaceMetadata) == 64, "face pointer at byte 64");
+static_assert(sizeof(void*) != 8 || sizeof(TAdaptiveCALTM_ExtraInfo) == 72,
+              "TAdaptiveCALTM_ExtraInfo is 72 bytes on 64-bit");
+
+// One tuning set of the camera grid (107 words). Each group names the
+// register words it feeds; words 102-106 pack up to three 8-bit values in
+// bits 0-23.
+struct FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T {
+    int32_t InitReg34[6];   // DREInitReg 34-39
+    int32_t Unused6;
+    int32_t InitReg40[6];   // DREInitReg 40-45
+    int32_t InitReg57[4];   // DREInitReg 57-60
+    int32_t InitReg61[28];  // DREInitReg 61-88
+    int32_t Reg0[3];        // DREReg 0-2
+    int32_t Reg31;          // DREReg 31 (dre_iir_force_range)
+    int32_t Reg3[18];       // DREReg 3-20
+    int32_t Reg27[4];       // DREReg 27-30
+    int32_t Reg32[21];      // DREReg 32-52
+    int32_t Reg58[10];      // DREReg 58-67
+    int32_t Packed[5];      // TAdaptiveCALTMReg 0-4
+};
+static_assert(sizeof(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T) == 428, "a tuning set is 428 bytes");
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, InitReg61, 17);
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, Reg0, 45);
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, Reg31, 48);
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, Reg3, 49);
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, Reg27, 67);
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, Reg32, 71);
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, Reg58, 92);
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T, Packed, 102);
+
+// Head of the camera's tuning grid by ISO and light value (128 bytes). The
+// sets follow it in host memory, LV-major: set l x c + i at byte
+// 128 + 428 (l x c + i), c the ISO count limited to 0..15 (1 when 0).
+struct FEATURE_NVRAM_CA_LTM_T {
+    int32_t ISONum;   // used as min(max(count, 0), 15)
+    int32_t ISO[15];  // ascending
+    int32_t LVNum;
+    int32_t LV[15];   // ascending
+};
+static_assert(sizeof(FEATURE_NVRAM_CA_LTM_T) == 128, "the grid head is 128 bytes");
+VT_WORD_AT(FEATURE_NVRAM_CA_LTM_T, LVNum, 16);
+
+// The frame's face record as the wrapper keeps it (191 words), and the
+// same with the measured skin confidence for the debug dump (319 words).
+#define VT_CALTM_FACE_EXIF_WORDS            \
+    int32_t CALTM_ISO;                       \
+    int32_t CALTM_LV;                        \
+    int32_t CALTM_face_num; /* -1: no face record */ \
+    int32_t AdaptiveFaceConf[8][16];         \
+    int32_t face_rect[15][4];
+struct TAdaptiveCALTMFace_Exif {
+    VT_CALTM_FACE_EXIF_WORDS
+};
+struct TAdaptiveCALTMFace_Dump {
+    VT_CALTM_FACE_EXIF_WORDS
+    int32_t DRESkinConf[8][16];
+};
+static_assert(sizeof(TAdaptiveCALTMFace_Exif) == 191 * 4, "TAdaptiveCALTMFace_Exif is 191 words");
+static_assert(sizeof(TAdaptiveCALTMFace_Dump) == 319 * 4, "TAdaptiveCALTMFace_Dump is 319 words");
+VT_WORD_AT(TAdaptiveCALTMFace_Exif, AdaptiveFaceConf, 3);
+VT_WORD_AT(TAdaptiveCALTMFace_Exif, face_rect, 131);
+VT_WORD_AT(TAdaptiveCALTMFace_Dump, DRESkinConf, 191);
+
+extern VISTUNE_API const char* const TAdaptiveCALTMReg_cmparam[11];
+extern VISTUNE_API const char* const TAdaptiveCALTMFace_Exif_cmparam[5];
+extern VISTUNE_API const char* const TAdaptiveCALTMFace_Dump_cmparam[6];
+
+// Process-wide state of every wrapper instance (drive them from one thread):
+// the raw frame size of the last onCalculateSW and the face geometry of the
+// last face calculation.
+extern VISTUNE_API int rawWidth;
+extern VISTUNE_API int rawHeight;
+extern VISTUNE_API int imgWidth;
+extern VISTUNE_API int imgHeight;
+extern VISTUNE_API int blkXnum;
+extern VISTUNE_API int blkYnum;
+extern VISTUNE_API int blkWidth;
+extern VISTUNE_API int blkHeight;
+extern VISTUNE_API int FDWidthmin;
+extern VISTUNE_API int FDWidthmax;
+extern VISTUNE_API int FDHeightmin;
+extern VISTUNE_API int FDHeightmax;
+
+// The camera wrapper: per frame it interpolates the grid's tuning at the
+// frame's ISO and light value into the engine, weights the block skin
+// confidence by the detected faces and runs the engine.
+class VISTUNE_API TAdaptiveCALTM {
+public:
+    explicit TAdaptiveCALTM(CDRETopFW* engine);  // the engine is not owned
+    ~TAdaptiveCALTM();
+    TAdaptiveCALTM(const TAdaptiveCALTM&) = delete;
+    TAdaptiveCALTM& operator=(const TAdaptiveCALTM&) = delete;
+
+    // Tuning (unless online tuning) and the engine's frame registers.
+    int onCalculateHW(DREInitParam const& init, TAdaptiveCALTM_ExtraInfo const& info,
+                      void const* nvram, unsigned int onlineTuning);
+    // Tuning or EXIF replay, face weighting into in.DREChromaHist, frame
+    // registers and the engine's frame. Keeps pointers to in and out for
+    // DumpReg: they must outlive every later DumpReg call.
+    int onCalculateSW(DREInitParam const& init, DRETopInput& in, DRETopOutput* out,
+                      TAdaptiveCALTM_ExtraInfo const& info, void const* nvram,
+                      unsigned int onlineTuning, int rawW, int rawH);
+    int GetCustomParameters(TAdaptiveCALTM_ExtraInfo const& info, void const* nvram);  // -1: no grid
+    int ApplyNvramAllTuningRegisterToSWRegister(FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T* set);
+    int ComposeNvramAllTuningRegister(int n, FEATURE_NVRAM_CA_LTM_T const* grid,
+                                      FEATURE_NVRAM_CA_LTM_ALLTUNINGREG_T* out);
+    int AdaptiveSWRegister(TAdaptiveCALTM_ExtraInfo const& info);  // temporal filter by scenario
+    // 1 when the frame had a face record (AdaptiveFaceConf filled), else 0.
+    int onCalculateFaceConf(DRETopInput& in, TAdaptiveCALTM_ExtraInfo const& info);
+    int ImportFDInfoFromEXIF(TAdaptiveCALTM_ExtraInfo* info);  // online-tuning replay
+    // Registers, face records and the last input and output as text.
+    int DumpReg(char* exifBuf, char* debugBuf, int& exifOffset, int& debugOffset, int exifSize,
+                int debugSize);
+
+    CDRETopFW* pDRETopFW;
+    DRETopInput* pLastInput;    // of the last onCalculateSW, null before
+    DRETopOutput* pLastOutput;
+    int AdaptiveFaceConf[8][16];
+    TAdaptiveCALTMReg* pCALTMReg;         // owned
+    TAdaptiveCALTMFace_Exif* pFaceExif;   // owned
+    TAdaptiveCALTMFace_Dump* pFaceDump;   // owned
+    ZyxCameraFaceMetadata* pReplayFaces;  // owned: the online-tuning face record
+};
+
+VISTUNE_API int InitTAdaptiveCALTMReg(TAdaptiveCALTMReg& reg);
+// Grid bracket of a value: table is a count followed by up to 15 values.
+VISTUNE_API int SearchUpperBoundAndLowerBoundIndex(int value, int const* table, int* lower,
+                                                   int* upper);
+// Interpolates two tuning sets of `size` bytes at value between lo and hi;
+// words from byte packStart on are three packed 8-bit values. out may be
+// one of the inputs.
+VISTUNE_API void RegInterpolation(int lo, int hi, int value, void* setLo, void* setHi, int size,
+                                  int packStart, void* out);
+VISTUNE_API void AdaptiveExtraInfo(TAdaptiveCALTM_ExtraInfo& info);  // light value to LV
+VISTUNE_API int CheckInitSetting(ZyxCameraFaceMetadata* faces, TAdaptiveCALTMReg* reg);
+VISTUNE_API void Log_Face_Input(DRETopInput& in, ZyxCameraFaceMetadata* faces);
+VISTUNE_API void Log_Face_Output(int (*conf)[16], int (*face)[16]);
 
 #undef VT_DRE_FIELD
 #undef VT_DRE_FIELD_DEF

@@ -1,6 +1,7 @@
 // Desktop stand-in for the Android log and system properties. Properties
 // live in an in-process store; log lines go to a replaceable sink whose
 // default writes logcat's brief form to standard error.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -153,9 +154,16 @@ HOST_API int property_get(const char* key, char* value, const char* default_valu
 HOST_API int __android_log_is_loggable(int prio, const char* tag, int default_prio) {
     int level = default_prio;
     if (tag != nullptr) {
+        // "log.tag." and the tag, cut to the key buffer as snprintf would;
+        // built by hand since every frame's level refresh asks.
+        static const char kPrefix[] = "log.tag.";
         char v[PROPERTY_VALUE_MAX];
         char key[128];
-        std::snprintf(key, sizeof key, "log.tag.%s", tag);
+        const size_t p = sizeof kPrefix - 1;
+        const size_t t = std::min(std::strlen(tag), sizeof key - 1 - p);
+        std::memcpy(key, kPrefix, p);
+        std::memcpy(key + p, tag, t);
+        key[p + t] = '\0';
         if (property_get(key, v, "") > 0) {
             const int l = level_of(v);
             if (l >= 0) level = l;

@@ -1,0 +1,503 @@
+// Display engine frames through onCalculate, the float curves carried by
+// the host from one frame's output into the next frame's input; the
+// temporal filter, final gain and fallbacks of both engines.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "dre_display_support.h"
+#include "dre_support.h"
+#include "test_support.h"
+
+namespace {
+
+using vt_test::identity_point;
+
+// A display engine set up as a host does, playing a synthetic stream.
+struct Stream {
+    vt_test::DreDisplay d;
+    std::unique_ptr<DREVPTopInput> in{new DREVPTopInput};
+    std::unique_ptr<DREVPTopOutput> out{new DREVPTopOutput};
+    int phase = 0;
+
+    explicit Stream(unsigned char fill = 0xA5, int pause = 1, int transition = 0) : d(fill) {
+        d.e->initDRERegEntry();
+        d.setup();
+        d.e->onLoadTable(0);
+        d.reg->initialTransitionPause = pause;
+        d.reg->initialTransitionFrame = transition;
+        std::memset(out.get(), 0, sizeof *out);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int k = 0; k < 17; ++k) out->CurFloatCurve[y][x][k] = identity_point(k) << 7;
+    }
+    CDREVPTopFW& e() { return *d.e; }
+    // Next frame: new statistics (a scene cut every 8 frames), last frame's
+    // float curves handed back.
+    void frame(int scene_step = 1) {
+        vt_test::fill_scene(*in, 8, 16, 1920, 1080, (phase / 8) * 5 + (phase % 8) * scene_step);
+        ++phase;
+        std::memcpy(in->PreFloatCurve, out->CurFloatCurve, sizeof in->PreFloatCurve);
+        d.e->onCalculate(*in, out.get());
+    }
+};
+
+bool identity_everywhere(const DREVPTopOutput& o) {
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int k = 0; k < 17; ++k)
+                if (o.DRECurveSet[y][x][k] != identity_point(k) || o.CurFloatCurve[y][x][k] != identity_point(k) << 7)
+                    return false;
+    return true;
+}
+
+TEST(DreFrame, StartupPauseGivesIdentity) {
+    Stream s(0xA5, 3, 0);
+    for (int f = 1; f <= 3; ++f) {
+        s.frame();
+        EXPECT_TRUE(identity_everywhere(*s.out)) << f;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) EXPECT_EQ(s.d.share->shareFltCoef[y][x], 3);
+    }
+    s.frame();
+    EXPECT_FALSE(identity_everywhere(*s.out));
+    s.d.reg->initialTransitionPause = 0;  // replaced by 1 in the live set
+    s.frame();
+    EXPECT_EQ(s.d.reg->initialTransitionPause, 1);
+}
+
+TEST(DreFrame, TransitionCoefficients) {
+    Stream s(0xA5, 1, 5);
+    s.frame();  // the pause
+    const int expect[] = {32, 43, 64, 128, 255};
+    for (int c : expect) {
+        s.frame();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) ASSERT_EQ(s.d.share->shareFltCoef[y][x], c);
+    }
+    // The last transition frame lands on the targets.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int k = 0; k < 17; ++k) ASSERT_EQ(s.out->CurFloatCurve[y][x][k], s.e().CurTgtCurve[y][x][k] << 7);
+}
+
+TEST(DreFrame, FilterOffPassesTargets) {
+    Stream s;
+    s.frame();
+    s.d.reg->dre_gain_flt_en = 0;
+    s.frame();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            for (int k = 0; k < 17; ++k) {
+                ASSERT_EQ(s.out->CurFloatCurve[y][x][k], s.e().CurTgtCurve[y][x][k] << 7);
+                ASSERT_EQ(s.e().CurFltCurve[y][x][k], s.e().CurTgtCurve[y][x][k]);
+                ASSERT_EQ(s.d.share->shareTgtCurve[y][x][k], s.e().CurTgtCurve[y][x][k]);
+            }
+            ASSERT_EQ(s.d.share->shareFltCoef[y][x], 3);
+        }
+}
+
+TEST(DreFrame, HandOverFramesFollowTheRecord) {
+    // Two engines with different streams take in the same record: for 11
+    // frames their float curves come from it alone.
+    Stream a, b;
+    for (int n = 0; n < 12; ++n) {
+        a.frame();
+        b.frame(3);
+    }
+    DREsharedata rec;
+    a.e().getShareMemory(&rec);
+    a.e().setShareMemory(&rec);
+    b.e().setShareMemory(&rec);
+    for (int n = 0; n < 11; ++n) {
+        a.frame();
+        b.frame(3);
+        ASSERT_EQ(0, std::memcmp(a.out->CurFloatCurve, b.out->CurFloatCurve, sizeof a.out->CurFloatCurve)) << n;
+    }
+    EXPECT_EQ(a.e().session_switch, 11);
+    a.frame();
+    b.frame(3);
+    EXPECT_NE(0, std::memcmp(a.out->CurFloatCurve, b.out->CurFloatCurve, sizeof a.out->CurFloatCurve));
+}
+
+TEST(DreFrame, FirmwareOff) {
+    Stream s;
+    s.frame();
+    s.frame();
+    const int count = s.e().FrameCount;
+    s.d.reg->dre_fw_en = 0;
+    s.d.ireg->dre_blk_x_num = 4;
+    s.d.ireg->dre_blk_y_num = 2;
+    std::memset(s.out.get(), 0x77, sizeof *s.out);
+    s.frame();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int k = 0; k < 17; ++k) {
+                const bool in_grid = y < 2 && x < 4;
+                EXPECT_EQ(s.out->DRECurveSet[y][x][k], in_grid ? identity_point(k) : 0x77777777);
+                EXPECT_EQ(s.out->CurFloatCurve[y][x][k], in_grid ? identity_point(k) << 7 : 0x77777777);
+            }
+    EXPECT_EQ(s.e().FrameCount, count);
+}
+
+TEST(DreFrame, Events) {
+    vt_test::LogCapture log;
+    Stream s;
+    s.d.levels(3, 100, 100, 100);
+    s.d.reg->dre_curve_en = 0;
+    s.d.reg->dre_gain_flt_en = 0;
+    s.d.reg->dre_iir_force_range = 3;
+    s.in->eventFlags = 64;
+    s.e().EventTriggerSetting(*s.in, s.out.get());
+    EXPECT_EQ(log.count("KELDA", "[EvtTrigger] FieldRead"), 1);
+    EXPECT_EQ(s.d.reg->dre_curve_en, 0);
+    EXPECT_EQ(s.e().iirForceRange, 128);
+    s.in->eventFlags = 48;
+    s.e().EventTriggerSetting(*s.in, s.out.get());
+    EXPECT_EQ(log.count("KELDA", "[EvtTrigger] ConfigChanged"), 1);
+    EXPECT_EQ(log.count("KELDA", "[EvtTrigger] FieldWritten"), 1);
+    EXPECT_EQ(log.count("KELDA", "[EvtTrigger] Intialize ZIZ"), 1);
+    EXPECT_EQ(s.d.reg->dre_curve_en, 1);
+    EXPECT_EQ(s.d.reg->dre_gain_flt_en, 1);
+    EXPECT_EQ(s.e().iirForceRange, 3 << 7);
+}
+
+TEST(DreFrame, FrameCountSaturates) {
+    Stream s(0xA5, 1, 89);
+    for (int n = 0; n < 105; ++n) s.frame();
+    EXPECT_EQ(s.e().FrameCount, 100);
+    s.d.reg->initialTransitionFrame = 1;
+    s.frame();
+    EXPECT_EQ(s.e().FrameCount, 12);
+}
+
+TEST(DreFrame, EarlyTerminationLimits) {
+    Stream s;
+    DREVPReg& r = *s.d.reg;
+    r.bSkinWgtSlope = 16;        // skin weight = confidence
+    r.dre_dync_spike_slope = 16;  // spike weight = measure - 144
+    r.FltConfTh = 0;
+    r.FltConfSlope = 128;  // flat weight = 256 - count
+    struct Case {
+        int spike_measure, skin, flat_count, flag;
+    } cases[] = {
+        {388, 244, 251, 1}, {389, 244, 251, 0}, {388, 245, 251, 0}, {388, 244, 252, 0}, {0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::memset(s.in.get(), 0, sizeof *s.in);
+        s.in->DREMaxHisSet[0][0][5] = c.spike_measure;
+        s.in->DREChromaHist[0][0] = c.skin;
+        s.in->DREFlatLineCountSet[0][0] = c.flat_count;
+        s.e().EarlyTermination(*s.in);
+        EXPECT_EQ(s.e().pWorkData->EarlyTerm[0][0], c.flag) << c.spike_measure << " " << c.skin << " " << c.flat_count;
+        EXPECT_EQ(s.e().pWorkData->SkinWgt[0][0], c.skin);
+        EXPECT_EQ(s.e().RawSkinWgtSet[0][0], c.skin);
+        EXPECT_EQ(s.e().pWorkData->FlatWgt[0][0], 256 - c.flat_count);
+    }
+    int zero[17] = {};
+    EXPECT_EQ(s.e().vSpikeLumaWeight(zero), r.dre_dync_spike_wgt_min);
+    int edge[17] = {};
+    edge[0] = 100;
+    edge[1] = 90;
+    EXPECT_EQ(s.e().vSpikeLumaWeight(edge), 190 - 144);  // bin 0 pairs with bin 1
+    int top[17] = {};
+    top[16] = 100;
+    top[15] = 80;
+    EXPECT_EQ(s.e().vSpikeLumaWeight(top), 180 - 144);
+}
+
+TEST(DreFrame, DebugFlags) {
+    Stream s;
+    s.d.levels(100, 3, 100, 100);
+    s.e().setDebugFlags(0);
+    EXPECT_EQ(s.e().DebugFlags, 64u);
+    EXPECT_EQ(s.d.core->DebugFlags, 64u);
+    s.d.levels(100, 100, 100, 100);
+    s.e().setDebugFlags(1);
+    EXPECT_EQ(s.e().DebugFlags, 1u);
+}
+
+// --- Stages on curves set by hand ----------------------------------------
+
+TEST(DreFrame, CornerKernel) {
+    Stream s;
+    s.d.reg->BlkSpaFltType = 0;
+    s.e().calBlkSpaFltParam();
+    std::mt19937 rng(3);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int k = 0; k < 17; ++k) s.out->DRECurveSet[y][x][k] = static_cast<int>(rng() % 256);
+    auto before = std::make_unique<DREVPTopOutput>(*s.out);
+    s.e().BlkSPF(*s.in, s.out.get());
+    const auto& c = before->DRECurveSet;
+    for (int k = 0; k < 17; ++k) {
+        const int sum = 4 * c[0][0][k] + 2 * c[0][1][k] + 2 * c[1][0][k] + c[1][1][k];
+        EXPECT_EQ(s.out->DRECurveSet[0][0][k], (sum + 5) / 9) << k;
+    }
+    s.d.reg->BlkSpaFltEn = 0;
+    *s.out = *before;
+    s.e().BlkSPF(*s.in, s.out.get());
+    EXPECT_EQ(0, std::memcmp(s.out->DRECurveSet, before->DRECurveSet, sizeof before->DRECurveSet));
+}
+
+TEST(DreFrame, FlickerWeightRisesFromFrame16) {
+    for (bool steady_rise : {false, true}) {
+        Stream s;
+        s.d.reg->deflickerEn = 1;
+        for (int f = 1; f <= 20; ++f) {
+            std::memset(s.in.get(), 0, sizeof *s.in);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    for (int b = 2; b <= 5; ++b) s.in->DREMaxHisSet[y][x][b] = 500;
+                    s.in->DREMaxHisSet[y][x][2] += steady_rise ? 10 * f : (f % 2) * 5;
+                    s.in->DREMaxHisSet[y][x][10] = 100;
+                }
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 16; ++x)
+                    for (int k = 0; k < 17; ++k) s.e().CurTgtCurve[y][x][k] = 100;
+            s.e().BlkFlickerFallback(*s.in, s.out.get());
+            const int w = steady_rise ? 0 : std::max(0, 4 * (f - 15));
+            ASSERT_EQ(s.e().flickerAreaWgt[3][4], w) << f << " " << steady_rise;
+            ASSERT_EQ(s.e().CurTgtCurve[3][4][5], (80 * w + 100 * (256 - w)) >> 8);
+        }
+    }
+}
+
+TEST(DreFrame, FlickerRingIndexOutOfRange) {
+    Stream s;
+    s.in->DREFlatLineCountSet[0][0] = 42;
+    for (int idx : {-7, 16, 1000}) {
+        s.e().flickerRingIdx = idx;
+        s.e().BlkFlickerFallback(*s.in, s.out.get());
+        EXPECT_EQ(s.e().flickerRingIdx, 1);
+        EXPECT_EQ(s.e().flickerFlatRing[0][0][0], 42);
+    }
+}
+
+TEST(DreFrame, FlickerZoneWeight) {
+    Stream s;
+    DREVPReg& r = *s.d.reg;
+    r.deflickerEn = 1;
+    r.deflickerFallbackRatioMin = 16;
+    r.deflickerFallbackSlope = 640;
+    r.deflickerFallbackRatioTh = 48;
+    for (auto& row : s.e().flickerAreaWgt)
+        for (int& w : row) w = 64;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int k = 0; k < 17; ++k) s.out->DRECurveSet[y][x][k] = 200;
+    s.e().BlkFFP(*s.in, s.out.get());
+    for (int k = 0; k < 17; ++k) EXPECT_EQ(s.out->DRECurveSet[2][2][k], std::min((16 * k * 56 + 200 * 200) >> 8, 255));
+    r.deflickerEn = 0;
+    s.e().BlkFFP(*s.in, s.out.get());
+    EXPECT_EQ(s.out->DRECurveSet[2][2][3], (48 * 56 + 200 * 200) >> 8);
+}
+
+TEST(DreFrame, LimitedRangeCapsTheTop) {
+    Stream s;
+    s.e().isLimitedRange = 1;
+    s.in->dre_blk_x_num = 16;
+    s.in->dre_blk_y_num = 8;
+    int* c = s.out->DRECurveSet[0][0];
+    for (int k = 0; k < 17; ++k) c[k] = identity_point(k);
+    for (int k = 8; k <= 12; ++k) c[k] = 250;
+    c[7] = 202;  // at its bound 196 + 7 - 1: stays
+    int* d = s.out->DRECurveSet[0][1];
+    for (int k = 0; k < 17; ++k) d[k] = 255;
+    d[12] = 207;
+    s.e().LimitedRangeFallback(*s.in, s.out.get());
+    const int expect[17] = {0, 16, 32, 48, 64, 80, 96, 202, 203, 204, 205, 206, 207, 208, 224, 240, 255};
+    for (int k = 0; k < 17; ++k) EXPECT_EQ(c[k], expect[k]) << k;
+    EXPECT_EQ(d[11], 255);  // point 12 below 208: only 13..15 change
+    EXPECT_EQ(d[13], 208);
+    EXPECT_EQ(d[16], 255);
+}
+
+TEST(DreFrame, PreviewZoom) {
+    struct Case {
+        int scenario, width, expect_weight;
+    } cases[] = {{2, 800, 256}, {2, 1920, 0}, {1, 800, -1}, {0, 800, -1}};
+    for (const Case& c : cases) {
+        Stream s;
+        s.in->IspScenario = c.scenario;
+        s.in->CurWidth = c.width;  // 16 blocks: 50 or 120 pixels each
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int k = 0; k < 17; ++k) {
+                    s.out->DRECurveSet[y][x][k] = 100 + k;
+                    s.out->CurFloatCurve[y][x][k] = 7;
+                }
+        s.e().IspPreviewZoom(*s.in, s.out.get());
+        for (int k = 0; k < 17; ++k) {
+            const int v = c.expect_weight == 256 ? identity_point(k) : 100 + k;
+            EXPECT_EQ(s.out->DRECurveSet[5][5][k], v) << c.width;
+            EXPECT_EQ(s.out->CurFloatCurve[5][5][k], c.expect_weight < 0 ? 7 : v << 7);
+        }
+    }
+}
+
+// --- The filter step against a plain model --------------------------------
+
+TEST(DreFrame, FilterStepModel) {
+    Stream s;
+    vt_test::CameraRig cam;
+    std::mt19937 rng(11);
+    for (int n = 0; n < 20000; ++n) {
+        const int tgt = static_cast<int>(rng() % 256), pre = static_cast<int>(rng() % 32768);
+        const int c = static_cast<int>(rng() % 300);
+        const int force = static_cast<int>(rng() % 512);
+        s.e().iirForceRange = cam->iirForceRange = force;
+        s.e().FrameCount = static_cast<int>(rng() % 3);
+        s.d.reg->initialTransitionPause = 1;
+        s.d.reg->initialTransitionFrame = 0;
+        const bool force_ok = s.e().FrameCount >= 1;
+        // Plain 32-bit model: the values here never overflow.
+        const int t = tgt << 7, d = t - pre;
+        int r, v;
+        auto div = [](int a, int b) { return a / b; };
+        if (force_ok && std::abs(d) <= force) {
+            r = t;
+            v = tgt;
+        } else {
+            const int p = d * c;
+            r = p < 0 ? std::max(pre + div(p - 64, 128), t) : std::min(pre + div(p + 64, 128), t);
+            v = div(r + 64, 128);
+        }
+        int got = 0;
+        ASSERT_EQ(s.e().IIR(tgt, pre, got, 7, c), v);
+        ASSERT_EQ(got, r);
+        // Camera: always forced within the range, never limited.
+        int rc, vc;
+        if (std::abs(d) <= force) {
+            rc = t;
+            vc = tgt;
+        } else {
+            const int p = d * c;
+            rc = p < 0 ? pre + div(p - 64, 128) : pre + div(p + 64, 128);
+            vc = div(rc + 64, 128);
+        }
+        ASSERT_EQ(cam->IIR(tgt, pre, got, 7, c), vc);
+        ASSERT_EQ(got, rc);
+    }
+    // A coefficient whose product passes 32 bits stops at the target.
+    int got = 0;
+    s.e().FrameCount = 0;
+    EXPECT_EQ(s.e().IIR(200, 0, got, 7, 5000000), 200);
+    EXPECT_EQ(got, 200 << 7);
+    EXPECT_EQ(s.e().IIR(0, 32640, got, 7, 5000000), 0);
+    EXPECT_EQ(got, 0);
+}
+
+TEST(DreFrame, DynamicCoefficient) {
+    Stream s;
+    DREVPReg& r = *s.d.reg;
+    int hist[17] = {}, pre[17], tgt[17];
+    for (int i = 0; i < 17; ++i) pre[i] = tgt[i] = identity_point(i) << 7;
+    for (int i = 0; i < 17; ++i) tgt[i] = identity_point(i);
+    EXPECT_EQ(s.e().DynCAdaptCoef(hist, pre, tgt, 7), r.dre_dync_flt_coef_min);  // no pixels
+    for (int& h : hist) h = 100000;
+    for (int i = 0; i < 17; ++i) pre[i] = std::min(identity_point(i) + 60, 255) << 7;  // above the identity
+    EXPECT_EQ(s.e().DynCAdaptCoef(hist, pre, tgt, 7),
+              std::min(r.dre_dync_flt_coef_min + ((r.dre_dync_flt_ovr_pxl_slope * (256 - r.dre_dync_flt_ovr_pxl_th) + 8) >> 4),
+                       r.dre_dync_flt_coef_max));  // the measure capped at 256
+}
+
+TEST(DreFrame, CameraFilterAndSkin) {
+    vt_test::CameraRig cam;
+    auto in = std::make_unique<DRETopInput>();
+    auto out = std::make_unique<DRETopOutput>();
+    vt_test::fill_scene(*in, 8, 16, 4000, 3000, 0);
+    cam.reg.dre_gain_flt_en = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int k = 0; k < 17; ++k) cam->CurTgtCurve[y][x][k] = 3 * k;
+    cam->DREGainIdxFlt(*in, out.get());
+    EXPECT_EQ(cam->CurFltCurve[7][15][9], 27);
+    EXPECT_EQ(out->CurFloatCurve[7][15][9], 27 * 128);
+    // A block without skin beside one of weight 200 gets Layer1_Ratio * 200.
+    std::memset(cam->RawSkinWgtSet, 0, sizeof cam->RawSkinWgtSet);
+    cam->RawSkinWgtSet[3][3] = 200;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int k = 0; k < 17; ++k) out->DRECurveSet[y][x][k] = 100;
+    cam->BlkSTFP(*in, out.get());
+    const int p = (16 * 200 + 128) >> 8;  // 13
+    const int dark = (p * 256 + 128) >> 8;
+    EXPECT_EQ(out->DRECurveSet[3][4][10], 100 + (((160 - 100) * dark + 128) >> 8));
+    EXPECT_EQ(out->DRECurveSet[3][4][0], 0);
+    EXPECT_EQ(out->DRECurveSet[3][4][16], 255);
+    EXPECT_EQ(out->DRECurveSet[0][15][10], 100);  // no skin within two blocks
+}
+
+TEST(DreFrame, IIREnableOnStandardOutput) {
+    vt_test::CameraRig cam;
+    auto in = std::make_unique<DRETopInput>();
+    auto out = std::make_unique<DRETopOutput>();
+    vt_test::fill_scene(*in, 8, 16, 4000, 3000, 0);
+    testing::internal::CaptureStdout();
+    cam->DREGainIdxFlt(*in, out.get());
+    cam->DREGainIdxFlt(*in, out.get());
+    cam.reg.dre_gain_flt_en = 0;
+    cam->DREGainIdxFlt(*in, out.get());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IIR enable\nIIR enable\n");
+}
+
+// --- Whole streams --------------------------------------------------------
+
+TEST(DreFrame, SetUpForgetsNoState) {
+    // Garbage and zeroed host memory, the same stream: bit-identical frames.
+    Stream g(0xA5), z(0x00);
+    for (int n = 0; n < 40; ++n) {
+        g.frame();
+        z.frame();
+        ASSERT_EQ(0, std::memcmp(g.out.get(), z.out.get(), sizeof *g.out)) << n;
+    }
+}
+
+TEST(DreFrame, InstancesDoNotShareState) {
+    // Two engines driven alternately give the frames of one engine alone.
+    Stream a, b, alone;
+    b.d.reg->bADLWeight3 = 16;  // a different kernel, rebuilt on every switch
+    for (int n = 0; n < 30; ++n) {
+        a.frame();
+        b.frame(2);
+        alone.frame();
+        ASSERT_EQ(0, std::memcmp(a.out.get(), alone.out.get(), sizeof *a.out)) << n;
+    }
+}
+
+TEST(DreFrame, NullBlocksSkipTheFrame) {
+    vt_test::LogCapture log;
+    Stream s;
+    s.frame();
+    std::memset(s.out.get(), 0x11, sizeof *s.out);
+    auto saved = s.e().pShareData;
+    s.e().pShareData = nullptr;
+    s.frame();
+    EXPECT_EQ(s.out->DRECurveSet[0][0][0], 0x11111111);
+    EXPECT_EQ(log.count("KELDA", "pShareData is null"), 1);
+    s.e().pShareData = saved;
+    s.e().onCalculate(*s.in, nullptr);
+    EXPECT_EQ(log.count("KELDA", "output is null"), 1);
+}
+
+TEST(DreFrame, LongFlatStreamStaysOnTarget) {
+    // A still, flat picture raises the minimum coefficient every frame; the
+    // filter keeps landing on the targets without overflowing.
+    Stream s;
+    s.frame();
+    s.d.reg->dre_dync_flt_coef_increase = 3000000;
+    for (int n = 0; n < 1000; ++n) {
+        std::memcpy(s.in->PreFloatCurve, s.out->CurFloatCurve, sizeof s.in->PreFloatCurve);
+        for (auto& row : s.in->DREFlatLineCountSet)
+            for (int& v : row) v = 300;
+        s.e().onCalculate(*s.in, s.out.get());
+    }
+    EXPECT_EQ(s.d.reg->dre_dync_flt_coef_min, 2147483647);
+    for (int k = 0; k < 17; ++k) {
+        EXPECT_EQ(s.out->CurFloatCurve[2][3][k] >> 7, s.e().CurTgtCurve[2][3][k]);
+        EXPECT_LE(s.d.share->shareFltCoef[2][3], 255);
+    }
+}
+
+}  // namespace
