@@ -172,12 +172,14 @@ void CPQSDR2HDRFW::aihdr_gain_table_fw(SDR2HDRFWMemberVariable* mv, SDR2HDRFWReg
         uint32_t end = i;
         while (end < 1024 && i32(64u * end) <= i32(P[k + 1])) ++end;
         // v = Y[k] + (x - P[k]) * S[k] modulo 2^32; v * 16 / x lies below
-        // 2^30 and is converted directly.
+        // 2^30, so it converts through int32 directly. v reaches double
+        // through int32 plus 2^31 (exact), a form the compiler vectorises.
         const uint32_t base = Y[k] - P[k] * S[k];
         for (uint32_t j = i; j < end; ++j) {
-            const uint32_t x = 64u * j;
-            const uint32_t v = base + x * S[k];
-            gain[j] = static_cast<uint32_t>(static_cast<double>(v) * 16.0 / static_cast<double>(x));
+            const int32_t x = static_cast<int32_t>(64u * j);
+            const uint32_t v = base + static_cast<uint32_t>(x) * S[k];
+            const double dv = static_cast<double>(static_cast<int32_t>(v ^ 0x80000000u)) + 2147483648.0;
+            gain[j] = static_cast<uint32_t>(static_cast<int32_t>(dv * 16.0 / static_cast<double>(x)));
         }
         i = end;
     }

@@ -160,9 +160,12 @@ void CPQDSFW::UltraResolution(DSInput const* input, DSOutput* output) {
             t.iUltraRes_gain_mid_clip0 = t.iUltraRes_gain_mid_clip1 = c;
             t.iUltraRes_gain_high_clip0 = t.iUltraRes_gain_high_clip1 = c;
         }
-        const int t0 = t.iUltraRes_ratio_thr0, t1 = t.iUltraRes_ratio_thr1, t2 = t.iUltraRes_ratio_thr2;
+        // One segment for the seven blends: they share the ratio and thresholds.
+        const int32_t urThr[3] = {t.iUltraRes_ratio_thr0, t.iUltraRes_ratio_thr1, t.iUltraRes_ratio_thr2};
+        const vt::shp::Segment seg = vt::shp::locate(r, urThr);
         auto blend = [&](uint32_t& reg, int32_t c0, int32_t c1) {
-            reg = static_cast<uint32_t>(vt::shp::ratio_blend2(r, static_cast<int>(reg), t0, t1, t2, c0, c1, 0, 255));
+            const int32_t c[2] = {c0, c1};
+            reg = static_cast<uint32_t>(vt::shp::blend_at(seg, static_cast<int>(reg), c, 0, 255));
         };
         blend(o.tdshp_gain_mid, t.iUltraRes_gain_mid_clip0, t.iUltraRes_gain_mid_clip1);
         blend(o.tdshp_gain_high, t.iUltraRes_gain_high_clip0, t.iUltraRes_gain_high_clip1);
@@ -194,9 +197,12 @@ void CPQDSFW::ISOAdaptive(DSInput const* input, DSOutput* output) {
                         : static_cast<int>((alpha * static_cast<uint32_t>(mPrevISO) + input->inISOSpeed * (256u - alpha)) >> 8);
     mPrevISO = iso;
 
-    const int t0 = t.iISO_thr0, t1 = t.iISO_thr1, t2 = t.iISO_thr2, t3 = t.iISO_thr3;
+    // One segment for the twelve blends: they share the ISO and thresholds.
+    const int32_t isoThr[4] = {t.iISO_thr0, t.iISO_thr1, t.iISO_thr2, t.iISO_thr3};
+    const vt::shp::Segment seg = vt::shp::locate(iso, isoThr);
     auto adapt = [&](uint32_t value, int32_t c2, int32_t c1, int32_t c0) {
-        return vt::shp::iso_blend3(iso, static_cast<int>(value), t0, t1, t2, t3, c0, c1, c2, 0, 255);
+        const int32_t c[3] = {c0, c1, c2};
+        return vt::shp::blend_at(seg, static_cast<int>(value), c, 0, 255);
     };
 #define VT_DS_ADAPT(v, g) adapt(v, t.g##_clip2, t.g##_clip1, t.g##_clip0)
     const int zero = VT_DS_ADAPT(o.tdshp_coring_zero, iCorZero);

@@ -6,6 +6,7 @@
 #ifndef VT_SHARPNESS_DS_BLEND_H
 #define VT_SHARPNESS_DS_BLEND_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vt::shp {
@@ -60,32 +61,54 @@ inline int32_t alpha_blend_bits(int32_t a, int32_t b, int32_t w, int32_t bits) {
 // Blend of hi over lo with an 8-bit weight (w = 256 also yields hi).
 inline int32_t blend8(int32_t hi, int32_t lo, int32_t w) { return alpha_blend_bits(hi, lo, w, 8); }
 
+// Where x lies among N thresholds taken in order: segment 0 at or below t[0],
+// k for t[k-1] < x <= t[k], N above them all; with the segment weight.
+// Blends that share x and thresholds share one segment (one division).
+struct Segment {
+    int index;
+    int32_t weight;
+};
+template <size_t N>
+inline Segment locate(int32_t x, const int32_t (&t)[N]) {
+    for (size_t k = 0; k < N; ++k)
+        if (x <= t[k]) return {static_cast<int>(k), k == 0 ? 0 : segment_weight(x, t[k - 1], t[k])};
+    return {static_cast<int>(N), 0};
+}
+
+// The threshold blend of a value at a located segment, over N thresholds
+// and N - 1 offsets: points P0 = value, Pk = clamp(value + c[0] + .. +
+// c[k-1]) within [lo, hi]; segment 0 gives value, segment k < N blends Pk
+// over Pk-1, segment N gives the last point.
+template <size_t M>
+inline int32_t blend_at(Segment s, int32_t value, const int32_t (&c)[M], int32_t lo, int32_t hi) {
+    if (s.index == 0) return value;
+    const int top = s.index <= static_cast<int>(M) ? s.index : static_cast<int>(M);
+    int64_t sum = value;
+    int32_t prev = value, cur = value;
+    for (int k = 0; k < top; ++k) {
+        sum += c[k];
+        prev = cur;
+        cur = clamp_reg(sum, lo, hi);
+    }
+    return s.index > static_cast<int>(M) ? cur : blend8(cur, prev, s.weight);
+}
+
 // Two-step ratio blend: P1 = clamp(value + c1st), P2 = clamp(value + c1st +
 // c2nd) within [lo, hi]; r <= t0 gives value, (t0, t1] blends P1 over
 // value, (t1, t2] blends P2 over P1, above t2 gives P2.
-inline int32_t ratio_blend2(int32_t r, int32_t value, int32_t t0, int32_t t1, int32_t t2,
-                               int32_t c1st, int32_t c2nd, int32_t lo, int32_t hi) {
-    const int32_t p1 = clamp_reg(int64_t{value} + c1st, lo, hi);
-    const int32_t p2 = clamp_reg(int64_t{value} + c1st + c2nd, lo, hi);
-    if (r <= t0) return value;
-    if (r <= t1) return blend8(p1, value, segment_weight(r, t0, t1));
-    if (r <= t2) return blend8(p2, p1, segment_weight(r, t1, t2));
-    return p2;
+inline int32_t ratio_blend2(int32_t r, int32_t value, int32_t t0, int32_t t1, int32_t t2, int32_t c1st,
+                            int32_t c2nd, int32_t lo, int32_t hi) {
+    const int32_t t[3] = {t0, t1, t2};
+    const int32_t c[2] = {c1st, c2nd};
+    return blend_at(locate(r, t), value, c, lo, hi);
 }
 
-// Three-step ISO blend: P1..P3 = clamp(value + c0 [+ c1 [+ c2]]) within
-// [lo, hi]; iso <= t0 gives value, each later segment blends the next
-// point over the previous one, above t3 gives P3.
+// Three-step ISO blend: the same over four thresholds and three offsets.
 inline int32_t iso_blend3(int32_t iso, int32_t value, int32_t t0, int32_t t1, int32_t t2, int32_t t3,
-                             int32_t c0, int32_t c1, int32_t c2, int32_t lo, int32_t hi) {
-    if (iso <= t0) return value;
-    const int32_t p1 = clamp_reg(int64_t{value} + c0, lo, hi);
-    if (iso <= t1) return blend8(p1, value, segment_weight(iso, t0, t1));
-    const int32_t p2 = clamp_reg(int64_t{value} + c0 + c1, lo, hi);
-    if (iso <= t2) return blend8(p2, p1, segment_weight(iso, t1, t2));
-    const int32_t p3 = clamp_reg(int64_t{value} + c0 + c1 + c2, lo, hi);
-    if (iso <= t3) return blend8(p3, p2, segment_weight(iso, t2, t3));
-    return p3;
+                          int32_t c0, int32_t c1, int32_t c2, int32_t lo, int32_t hi) {
+    const int32_t t[4] = {t0, t1, t2, t3};
+    const int32_t c[3] = {c0, c1, c2};
+    return blend_at(locate(iso, t), value, c, lo, hi);
 }
 
 }  // namespace vt::shp

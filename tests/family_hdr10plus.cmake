@@ -27,3 +27,9 @@ if(Python3_Interpreter_FOUND)
             ${PROJECT_SOURCE_DIR}/include/vistune/hdr.h
             ${PROJECT_SOURCE_DIR}/hdr/HDR10pInternalReg_Dump_cmparam.cpp)
 endif()
+
+# The example host plays the HDR10+ stream.
+if(TARGET vistune_example_host)
+  add_test(NAME example.hdr10plus COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DEXAMPLE=$<TARGET_FILE:vistune_example_host> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_hdr10plus_example.cmake)
+endif()

@@ -26,3 +26,8 @@ list(APPEND VISTUNE_REQUIRED_EXPORTS
   "TAdaptiveHFG::ApplyNvramTuningRegisterToHFGFrameInput(" "TAdaptiveHFG::DumpInfo("
   "TAdaptiveHFG::DumpExif(" "TAdaptiveHFG::DumpMDP(" "InitTAdaptiveHFGReg(TAdaptiveHFGReg&)"
   "RegInterpolation(unsigned int, unsigned int, unsigned int, void*, void*, int, void*)")
+# The example host's resizer, clear-zoom and grain streams.
+if(TARGET vistune_example_host)
+  add_test(NAME example.resizer COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DEXAMPLE=$<TARGET_FILE:vistune_example_host> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_resizer_example.cmake)
+endif()

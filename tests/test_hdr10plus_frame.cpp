@@ -276,6 +276,16 @@ TEST(Hdr10PlusCurve, SourcePeaks) {
     }
 }
 
+// A source target below 1 nit (under 10 in 0.1 nit) gives a ratio of 0.
+TEST(Hdr10PlusCurve, TinySourceGivesBlendingRatioZero) {
+    Hdr10PlusHost h;
+    h.meta.maxscl[0] = h.meta.maxscl[1] = h.meta.maxscl[2] = 9;
+    h.frame();
+    EXPECT_EQ(h.fw->pHDR10PLUS_FWMV->srcTgtMaxL, 9u);
+    EXPECT_EQ(h.fw->pHDR10PLUS_FWReg->BlendingRatio, 0u);
+    EXPECT_EQ(h.fw->pHDR10PLUS_FWMV->normMaxL, 400u);
+}
+
 // Unchanged peaks keep the previous frame's 99th percentile.
 TEST(Hdr10PlusCurve, UnchangedPeaksKeepThe99th) {
     Hdr10PlusHost h;

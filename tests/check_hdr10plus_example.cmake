@@ -1,0 +1,17 @@
+# Runs the example host and checks that it played the HDR10+ stream: a
+# heading and one line per frame, the Profile B frames with a knee point.
+execute_process(COMMAND ${EMULATOR} ${EXAMPLE} RESULT_VARIABLE r OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(r)
+  message(FATAL_ERROR "example host failed (${r}):\n${out}\n${err}")
+endif()
+if(NOT out MATCHES "HDR10\\+ \\(panel [0-9]+ nits\\)")
+  message(FATAL_ERROR "HDR10+ stream not played:\n${out}")
+endif()
+string(REGEX MATCHALL "frame [0-9]+  (default|bright|profileB) +Norm +[0-9]+  reg_slope0 +[0-9]+  knee \\( *[0-9]+, +[0-9]+\\)  GainCurve\\[0\\] [0-9]+" frames "${out}")
+list(LENGTH frames n)
+if(NOT n EQUAL 10)
+  message(FATAL_ERROR "expected 10 HDR10+ frames, found ${n}:\n${out}")
+endif()
+if(NOT out MATCHES "frame 9  profileB +Norm +[0-9]+  reg_slope0 +[0-9]+  knee \\( *[1-9][0-9]*, +[1-9][0-9]*\\)")
+  message(FATAL_ERROR "the Profile B frames carry no knee point:\n${out}")
+endif()
