@@ -177,6 +177,16 @@ void hist_fir(Core& c, const uint16_t* w, uint16_t* fir, const uint32_t* k) {
     // Weights with the end bins repeated: index n + t stands for bin n - 3 + t.
     uint32_t padded[24];
     for (int i = 0; i < 24; ++i) padded[i] = w[std::clamp(i - 3, 0, 16)];
+    uint64_t ksum = 0;
+    for (int t = 0; t < 8; ++t) ksum += k[t];
+    if (ksum <= 65536) {  // 16-bit weights: the sums fit 32 bits
+        for (int n = 0; n < 16; ++n) {
+            uint32_t acc = 0;
+            for (int t = 0; t < 8; ++t) acc += k[t] * padded[n + t];
+            fir[n] = static_cast<uint16_t>((static_cast<uint64_t>(Core::u4FIRNorm) * acc + 32768) >> 16);
+        }
+        return;
+    }
     for (int n = 0; n < 16; ++n) {
         uint64_t acc = 0;
         for (int t = 0; t < 8; ++t) acc += static_cast<uint64_t>(k[t]) * padded[n + t];
