@@ -1,29 +1,13 @@
 // Cost of the blue-light filter's frames beside a copy of two register
 // images (the frame's input and output).
-#include <dlfcn.h>
-
 #include "bench_support.h"
 #include "examples/color_host.h"
 
 namespace {
 
-// The validity pass logs on every frame; the measurement keeps the call to
-// the log but not the terminal's cost, through a sink that drops the line.
-// The host layer is loaded with the library; its control is looked up so
-// the benchmark links nothing more.
-void discard_log_lines() {
-    using Sink = void (*)(int, const char*, const char*, void*);
-    using SetSink = void (*)(Sink, void*);
-    static const bool done = [] {
-        auto set = reinterpret_cast<SetSink>(dlsym(RTLD_DEFAULT, "vistune_host_set_log_sink"));
-        if (set != nullptr) set([](int, const char*, const char*, void*) {}, nullptr);
-        return true;
-    }();
-    (void)done;
-}
 
 void BM_BlueLightFrame(benchmark::State& state) {
-    discard_log_lines();
+    vt_bench::discard_log_lines();  // ungated log lines every frame
     AmbreliteShield f;
     color_host::set_up(f, false);
     ColorRegisters in[2] = {color_host::engine_image(0, 1), color_host::engine_image(0, 2)};
@@ -41,7 +25,7 @@ void BM_BlueLightFrame(benchmark::State& state) {
 void BM_BlueLightFrame_copy(benchmark::State& state) { vt_bench::copy_baseline(state, 2 * sizeof(ColorRegisters)); }
 
 void BM_BlueLightAdaptiveFrame(benchmark::State& state) {
-    discard_log_lines();
+    vt_bench::discard_log_lines();  // ungated log lines every frame
     AmbreliteShield f;
     color_host::set_up(f, true);
     const ColorRegisters in = color_host::engine_image();

@@ -5,6 +5,7 @@
 #define VT_BENCH_SUPPORT_H
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <vector>
@@ -20,6 +21,21 @@ inline void copy_baseline(benchmark::State& state, size_t bytes) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// Routes the library's log lines to a sink that drops them, for cases whose
+// ungated lines would otherwise measure the terminal. The host layer is
+// loaded with the library; its control is looked up, so a benchmark links
+// nothing more. Once per process.
+inline void discard_log_lines() {
+    using Sink = void (*)(int, const char*, const char*, void*);
+    using SetSink = void (*)(Sink, void*);
+    static const bool done = [] {
+        auto set = reinterpret_cast<SetSink>(dlsym(RTLD_DEFAULT, "vistune_host_set_log_sink"));
+        if (set != nullptr) set([](int, const char*, const char*, void*) {}, nullptr);
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace vt_bench

@@ -63,7 +63,7 @@ int TPQTransitionProcess::CheckIfFinished_C3D() {
 }
 
 void TPQTransitionProcess::tableStep(TTransitionSettings const& s, int mode, int coefficient) {
-    const TableCodec codec;
+    const PlainCodec codec{1};
     uint32_t* cur = words(*C3);
     const uint32_t* tgt = words(*T3);
     switch (mode) {
@@ -102,7 +102,7 @@ void TPQTransitionProcess::onTransitionMode3_C3D(TTransitionSettings const& s, i
 
 void TPQTransitionProcess::onTransition(TTransitionSettings const& s, TPQTransition* out) {
     if (step_due(FrameCount3D, s.Speed)) {
-        ++StepCount3D;
+        count_up(StepCount3D);
         if (s.Mode >= 0 && s.Mode <= 3 && LogLevel < kLevel3)
             __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: TRS_LIB: Mode%d (%d)", "onTransition", s.Mode,
                                 StepCount3D);
@@ -162,7 +162,7 @@ int TPQTransitionProcess::onCalculate_C3D(TPQTransition const& in, TPQTransition
                             "flt_ovr_bgain_slope2 =%d, flt_coef_min2 =%d, FinalCoef =%d ",
                             "onCalculate_C3D", store32(strength), r.flt_ovr_bgain_th2, r.flt_coef_max2,
                             r.flt_ovr_bgain_slope2, r.flt_coef_min2, Coef3D);
-    ++FrameCount3D;
+    count_up(FrameCount3D);
     onTransition(r.C3D, out);
     return Finished3D;
 }

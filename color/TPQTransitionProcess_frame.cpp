@@ -9,7 +9,7 @@
 using namespace vt::trs;
 
 namespace {
-ColorCodec color_codec() { return ColorCodec{t_is13Bit == 1 ? 13u : 12u}; }
+unsigned matrix_bits() { return t_is13Bit == 1 ? 13u : 12u; }
 }  // namespace
 
 int TPQTransitionProcess::isFinished() { return Finished; }
@@ -70,15 +70,16 @@ void TPQTransitionProcess::colorStep(TTransitionSettings const& s, int mode, int
     if (mode < 0 || mode > 3) return;
     if (LogLevel < kLevel3)
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: TRS_LIB: [%d]==CCORR", kFn[mode], 139);
-    const ColorCodec codec = color_codec();
     uint32_t* cur = words(C);
     const uint32_t* tgt = words(T);
-    if (mode == 0) {
-        step_fixed(codec, cur, tgt, kColorWords, s.Step);
-        return;
-    }
-    if (mode == 1) {
-        step_exponential(codec, cur, tgt, kColorWords, s.Step);
+    const uint32_t* start = words(P);
+    if (mode == 0 || mode == 1) {
+        for_color_spans(matrix_bits(), [&](auto const& codec, size_t at, size_t n) {
+            if (mode == 0)
+                step_fixed(codec, cur + at, tgt + at, n, s.Step);
+            else
+                step_exponential(codec, cur + at, tgt + at, n, s.Step);
+        });
         return;
     }
     int64_t steps = s.Step;
@@ -92,7 +93,9 @@ void TPQTransitionProcess::colorStep(TTransitionSettings const& s, int mode, int
         AssignTColorReg(&C, &T);
         return;
     }
-    step_linear(codec, cur, tgt, words(P), kColorWords, StepCount, steps);
+    for_color_spans(matrix_bits(), [&](auto const& codec, size_t at, size_t n) {
+        step_linear(codec, cur + at, tgt + at, start + at, n, StepCount, steps);
+    });
 }
 
 void TPQTransitionProcess::onTransitionMode0(TTransitionSettings const& s) { colorStep(s, 0, Coef); }
@@ -105,7 +108,7 @@ void TPQTransitionProcess::onTransitionMode3(TTransitionSettings const& s, int c
 void TPQTransitionProcess::onTransition(TTransitionSettings const& s, TPQTransitionOutput* out) {
     const bool step = step_due(FrameCount, s.Speed);
     if (step) {
-        ++StepCount;
+        count_up(StepCount);
         if (s.Mode >= 0 && s.Mode <= 3 && LogLevel < kLevel3)
             __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: TRS_LIB: Mode%d (%d)", "onTransition", s.Mode, StepCount);
         colorStep(s, s.Mode, Coef);
@@ -116,7 +119,7 @@ void TPQTransitionProcess::onTransition(TTransitionSettings const& s, TPQTransit
 }
 
 void TPQTransitionProcess::onTransition(TPQTransitionOutput* out) {
-    ++FrameCount;
+    count_up(FrameCount);
     onTransition(BDMode == 1 ? Reg->DarkToBright : Reg->BrightToDark, out);
 }
 

@@ -74,7 +74,7 @@ int TVaritoneDisplayProcess::CheckIfAmbientChangedInSingleChannel(int n, int r) 
     const int64_t at = d.AT;
     if (n <= at * d.low_level) return 0;
     const int64_t diff = std::llabs(static_cast<int64_t>(n) - r);
-    if (r <= at * d.abs_band) return diff > (static_cast<int64_t>(d.TH) * at * d.abs_band) / 1000 ? 1 : 0;
+    if (r <= at * d.abs_band) return diff > vt::sat_mul(vt::sat_mul(d.TH, at), d.abs_band) / 1000 ? 1 : 0;
     return 1000.0 / r * static_cast<double>(diff) > d.TH ? 1 : 0;
 }
 
@@ -109,7 +109,7 @@ int TVaritoneDisplayProcess::onSensorDebounce(TColorSensorValue const& sample) {
         if (d.FC == 1) d.FC = 0;
         return 1;
     }
-    if (g_debounce < 1 || static_cast<int64_t>(g_debounce & 0xF000) < (static_cast<int64_t>(d.ST) << 12)) return 0;
+    if (g_debounce < 1 || static_cast<int64_t>(g_debounce & 0xF000) < static_cast<int64_t>(d.ST) * 4096) return 0;
     if (dbg(kDbgEvents))
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: Debounce Ready, SensorValue: %d, %d, %d, %d", fn, s.R, s.G,
                             s.B, s.C);

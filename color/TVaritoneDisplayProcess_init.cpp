@@ -285,5 +285,3 @@ int TVaritoneDisplayProcess::getTuningField(int offset, unsigned int* value) {
     std::memcpy(value, reinterpret_cast<uint8_t const*>(Reg) + offset, 4);
     return 1;
 }
-
-bool TVaritoneDisplayProcess::dbg(int bit) const { return ((Reg->DebugFlag >> bit) & 1) != 0; }

@@ -101,6 +101,14 @@ inline I sat_round(F v) {
     return sat_cast<I>(std::round(v));
 }
 
+// Product of two 64-bit values saturated to the int64 range.
+inline int64_t sat_mul(int64_t a, int64_t b) {
+    int64_t r;
+    if (__builtin_mul_overflow(a, b, &r))
+        return ((a < 0) != (b < 0)) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return r;
+}
+
 // Register words reinterpreted between unsigned and signed 32 bits.
 constexpr int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
 constexpr int32_t i32(int32_t v) { return v; }

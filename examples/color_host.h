@@ -69,6 +69,49 @@ inline void set_up(AmbreliteShield& f, bool adaptive, int is13 = 0) {
     f.onInitPlatform(p);
 }
 
+// A colour set for the transition: the engine image with a gain, its
+// matrix scaled to `diag` (x / 1024) on the diagonal.
+inline TColorReg transition_set(uint32_t diag, uint32_t gain, uint32_t seed = 1) {
+    TColorReg r;
+    InitialTColorReg(r);
+    r.image = engine_image(0, seed);
+    for (int i = 0; i < 3; ++i) r.image.ccorr[4 * i] = diag;
+    r.image.ccorr[1] = 4096 - 40;  // a small negative coefficient
+    r.gain = gain;
+    return r;
+}
+
+// A 17-point 3D table: identity warmed by `shift` in the first component
+// and cooled in the third.
+inline void warm_table(TPQTransition& t, int shift) {
+    InitialTC3DReg(t.table, 17);
+    t.size = 17;
+    for (auto& e : t.table.lut) {
+        e[0] = e[0] + static_cast<uint32_t>(shift) > 1024u ? 1024u : e[0] + static_cast<uint32_t>(shift);
+        e[2] = e[2] > static_cast<uint32_t>(shift) ? e[2] - static_cast<uint32_t>(shift) : 0u;
+    }
+}
+
+// One RGBC sensor sample of an ambient light (indoor warm or daylight).
+struct SensorSample {
+    int R, G, B, C;
+};
+inline SensorSample indoor_light() { return {9000, 8000, 5000, 26000}; }
+inline SensorSample daylight() { return {24000, 29000, 27000, 60000}; }
+
+// A full-frame scene record with every luminance bin populated.
+inline void scene_record(PQSelectorInput& in, int portrait, int sky, int green) {
+    in = PQSelectorInput();
+    in.wholefbwidth = in.cwidth = 1080;
+    in.wholefbheight = in.cheight = 2400;
+    int32_t cdf = 0;
+    for (int i = 0; i < 57; ++i) {
+        cdf += 150 + (i % 7) * 10;
+        in.LumParam.Hist_cdf[i] = cdf;
+    }
+    in.NNSceneScore[0] = portrait, in.NNSceneScore[1] = sky, in.NNSceneScore[2] = green;
+}
+
 }  // namespace color_host
 
 #endif

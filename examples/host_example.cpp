@@ -24,6 +24,8 @@ void play_resizer_stream();
 void play_clearzoom_grain_stream();
 // The blue-light filter, fixed and adaptive (color_stream.cpp).
 void play_color_stream();
+// Ambient sensor, transitions, backlight and selector (color_adapt_stream.cpp).
+void play_color_adapt_stream();
 // An SDR stream converted to HDR, frame by frame (sdr2hdr_stream.cpp).
 void play_sdr2hdr_stream();
 // A sharpness stream with rising ISO and a set switch (sharpness_stream.cpp).
@@ -61,6 +63,7 @@ int main() {
     play_resizer_stream();
     play_clearzoom_grain_stream();
     play_color_stream();
+    play_color_adapt_stream();
     play_sdr2hdr_stream();
     play_sharpness_stream();
     return 0;

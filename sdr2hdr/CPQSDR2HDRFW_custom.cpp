@@ -109,31 +109,90 @@ inline int64_t pos(int64_t v) { return v > 0 ? v : 0; }
 // A slope index outside 0..15 (taken unsigned) reads slope 15.
 inline int slope_index(int j) { return static_cast<unsigned>(j) > 15u ? 15 : j; }
 
-// The custom curve's rise (x 4096) over the network segment (lo, hi], with
-// custom knees c (c[0] = 0) and slopes s. Summed in 64 bits.
-int64_t custom_rise(const int64_t* c, const int64_t* s, int64_t lo, int64_t hi, bool first, bool log,
-                    const char* fn) {
-    int u = 0;
+// Custom segments around the network segment (lo, hi]: u, the highest
+// custom knee below hi (0 for none), and l, one above the highest knee 1..15
+// below lo (0 for none, and always 0 on the first segment).
+struct Span {
+    int u, l;
+};
+
+Span custom_span(const int64_t* c, int64_t lo, int64_t hi, bool first) {
+    Span sp{0, 0};
     for (int j = 16; j >= 1; --j)
         if (c[j] < hi) {
-            u = j;
+            sp.u = j;
             break;
         }
-    int l = 0;
     if (!first)
         for (int m = 15; m >= 1; --m)
             if (c[m] < lo) {
-                l = m + 1;
+                sp.l = m + 1;
                 break;
             }
-    VT_HDR_LOG(log, "%s: [Align_cust_to_AI_x] cust_reg_p_index_diff = %d, lower_cust_reg_p_index = %d, "
-                    "upper_cust_reg_p_index = %d\n",
-               fn, u - l, l, u);
+    return sp;
+}
+
+// The custom curve's rise (x 4096) over the network segment (lo, hi], with
+// custom knees c (c[0] = 0) and slopes s. Summed in 64 bits.
+int64_t custom_rise(const int64_t* c, const int64_t* s, int64_t lo, int64_t hi, Span sp) {
+    const int u = sp.u, l = sp.l;
     if (u < l) return pos(hi - lo) * s[slope_index(l - 1)];
     int64_t rise = pos(c[l] - lo) * s[slope_index(l - 1)];
     if (u == l) return rise + pos(hi - (lo > c[u] ? lo : c[u])) * s[slope_index(u)];
     for (int j = l; j < u; ++j) rise += pos(c[j + 1] - (c[j] > lo ? c[j] : lo)) * s[slope_index(j)];
     return rise + pos(hi - c[u]) * s[slope_index(u)];
+}
+
+// The detail lines of one network knot i: the knees tried for u, the span,
+// and each term of the rise.
+void log_rise_terms(const char* fn, int i, const int64_t* a, const int64_t* c, const int64_t* s, Span sp) {
+    auto d = [](int64_t v) { return static_cast<int32_t>(v); };
+    const int u = sp.u, l = sp.l;
+    const int64_t lo = a[i - 1], hi = a[i];
+    for (int j = 16; j >= 1; --j) {
+        VT_HDR_LOG(true, "%s: [Align_cust_to_AI_x] pSDR2HDRFWMV->aihdr_reg_p[%d] = %d, pSDR2HDRFWMV->cust_reg_p[%d] = %d\n",
+                   fn, i, d(hi), j, d(c[j]));
+        if (c[j] < hi) break;
+    }
+    VT_HDR_LOG(true, "%s: [Align_cust_to_AI_x] cust_reg_p_index_diff = %d, lower_cust_reg_p_index = %d, "
+                     "upper_cust_reg_p_index = %d\n",
+               fn, u - l, l, u);
+    const int sl = slope_index(l - 1), su = slope_index(u);
+    if (u < l) {
+        VT_HDR_LOG(true,
+                   "%s: [Align_cust_to_AI_x] [%d] cust_reg_p_index_diff < 0, step_cust_curve_align_AI_x_curve = %d = "
+                   "MAX(0, (pSDR2HDRFWMV->aihdr_reg_p[%d] (%d) - pSDR2HDRFWMV->aihdr_reg_p[%d] (%d))) * "
+                   "pSDR2HDRFWMV->cust_reg_slope[MAX(0,%d)] (%d)\n",
+                   fn, i, d(pos(hi - lo) * s[sl]), i, d(hi), i - 1, d(lo), l - 1, d(s[sl]));
+        return;
+    }
+    const char* kind = u == l ? "= 0" : "> 0";
+    VT_HDR_LOG(true,
+               "%s: [Align_cust_to_AI_x] [%d] cust_reg_p_index_diff %s, Part 1: step_cust_curve_align_AI_x_curve = %d = "
+               "MAX(0, (pSDR2HDRFWMV->cust_reg_p[%d] (%d) - pSDR2HDRFWMV->aihdr_reg_p[%d] (%d))) * "
+               "pSDR2HDRFWMV->cust_reg_slope[MAX(0,%d)] (%d)\n",
+               fn, i, kind, d(pos(c[l] - lo) * s[sl]), l, d(c[l]), i - 1, d(lo), l - 1, d(s[sl]));
+    if (u == l) {
+        const int64_t from = lo > c[u] ? lo : c[u];
+        VT_HDR_LOG(true,
+                   "%s: [Align_cust_to_AI_x] [%d] cust_reg_p_index_diff = 0, Part 2: step_cust_curve_align_AI_x_curve = %d = "
+                   "MAX(0, (pSDR2HDRFWMV->aihdr_reg_p[%d] (%d) - MAX(pSDR2HDRFWMV->aihdr_reg_p[%d] (%d), "
+                   "pSDR2HDRFWMV->cust_reg_p[%d] (%d)))) * pSDR2HDRFWMV->cust_reg_slope[MAX(0,%d)] (%d)\n",
+                   fn, i, d(pos(hi - from) * s[su]), i, d(hi), i - 1, d(lo), u, d(c[u]), u, d(s[su]));
+        return;
+    }
+    for (int j = l; j < u; ++j)
+        VT_HDR_LOG(true,
+                   "%s: [Align_cust_to_AI_x] [%d] cust_reg_p_index_diff > 0, Part 2-%d: step_cust_curve_align_AI_x_curve = %d = "
+                   "MAX(0, (pSDR2HDRFWMV->cust_reg_p[%d] (%d) - MAX(pSDR2HDRFWMV->cust_reg_p[%d] (%d), "
+                   "pSDR2HDRFWMV->aihdr_reg_p[%d] (%d)) )) * pSDR2HDRFWMV->cust_reg_slope[MAX(0,%d)] (%d)\n",
+                   fn, i, j, d(pos(c[j + 1] - (c[j] > lo ? c[j] : lo)) * s[slope_index(j)]), j + 1, d(c[j + 1]), j,
+                   d(c[j]), i - 1, d(lo), j, d(s[slope_index(j)]));
+    VT_HDR_LOG(true,
+               "%s: [Align_cust_to_AI_x] [%d] cust_reg_p_index_diff > 0, Part 3: step_cust_curve_align_AI_x_curve = %d = "
+               "MAX(0, (pSDR2HDRFWMV->aihdr_reg_p[%d] (%d) - pSDR2HDRFWMV->cust_reg_p[%d] (%d))) * "
+               "pSDR2HDRFWMV->cust_reg_slope[MAX(0,%d)] (%d)\n",
+               fn, i, d(pos(hi - c[u]) * s[su]), i, d(hi), u, d(c[u]), u, d(s[su]));
 }
 
 // Re-expresses the custom curve on the network curve's knots, keeping its
@@ -149,7 +208,9 @@ void align_to_network_knots(SDR2HDRFWMemberVariable* mv, bool log, const char* f
     for (int k = 0; k < 16; ++k) s[k] = i32(mv->cust_reg_slope[k]);
     int64_t knee[17], slope[16], total = 0;
     for (int i = 1; i < 17; ++i) {
-        const int64_t rise = custom_rise(c, s, a[i - 1], a[i], i == 1, log, fn);
+        const Span sp = custom_span(c, a[i - 1], a[i], i == 1);
+        if (log) log_rise_terms(fn, i, a, c, s, sp);
+        const int64_t rise = custom_rise(c, s, a[i - 1], a[i], sp);
         total += rise;
         const uint32_t width = static_cast<uint32_t>(a[i] - a[i - 1]);
         // An unsigned quotient as the 32-bit form has it; the rise is exact.

@@ -70,14 +70,14 @@ struct Model {
     }
 };
 
-TColorReg random_set(std::mt19937& rng, int bits) {
+TColorReg random_set(std::mt19937& rng, int bits, bool wide_gain = false) {
     TColorReg r;
     InitialTColorReg(r);
     std::uniform_int_distribution<int> d(0, 255), m(0, (1 << bits) - 1);
     uint32_t* w = W(r);
     for (int i = 3; i < 139; ++i) w[i] = static_cast<uint32_t>(d(rng));
     for (int i = 139; i < 148; ++i) w[i] = static_cast<uint32_t>(m(rng));
-    w[148] = static_cast<uint32_t>(d(rng) * 4);
+    w[148] = static_cast<uint32_t>(d(rng) * (wide_gain ? 400000 : 4));
     return r;
 }
 
@@ -127,7 +127,8 @@ TEST_F(ColorTransition, StepsMatchAnIndependentModel) {
                 const int step = 1 + int(rng() % (mode == 1 ? 200 : 40));
                 p.SetDarkToBrightStep(step);
                 p.SetBrightToDarkStep(step);
-                TPQTransitionInput in{random_set(rng, bits)};
+                // Gains beyond 2^15 take the 64-bit division of the linear modes.
+                TPQTransitionInput in{random_set(rng, bits, mode >= 2 && trial % 2 == 1)};
                 TPQTransitionOutput out;
                 Model m;
                 InitialTColorReg(m.c);

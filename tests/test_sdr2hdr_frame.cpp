@@ -536,4 +536,8 @@ TEST_F(Sdr2HdrStream, DumpsAndDetailLines) {
     EXPECT_EQ(log.count("PQ_HDR", "HDR_Update_Curve"), 1);
     EXPECT_EQ(log.count("PQ_HDR", "onStaticCalculate: [End] pSDR2HDRFWMV->static_calculate_flag = 0"), 1);
     EXPECT_GT(log.count("PQ_HDR", "[Align_cust_to_AI_x]"), 16);
+    EXPECT_EQ(log.count("PQ_HDR", "Part 1: step_cust_curve_align_AI_x_curve") +
+                  log.count("PQ_HDR", "cust_reg_p_index_diff < 0, step_cust_curve_align_AI_x_curve"),
+              16);
+    EXPECT_EQ(log.count("PQ_HDR", "lower_cust_reg_p_index"), 16);
 }

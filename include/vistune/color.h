@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vistune/dre.h"
 #include "vistune/export.h"
 
 class PQLoggingMechanism;
@@ -474,7 +475,7 @@ public:
     int32_t SampleCount;            // samples in the window
 
 private:
-    VISTUNE_LOCAL bool dbg(int bit) const;
+    bool dbg(int bit) const { return ((Reg->DebugFlag >> bit) & 1) != 0; }
     VISTUNE_LOCAL double colorRatio() const;
     VISTUNE_LOCAL void logSettings() const;
 };
@@ -735,5 +736,27 @@ public:
     int32_t LogLevels[4];
     RozedIrevodaverReg* Reg;         // owned
 };
+
+// ===========================================================================
+// Colour parameter-set selector
+// ===========================================================================
+
+// Picks the colour parameter set of the scene: 0 portrait, 1 portrait with
+// green or sky, 2 food, 3 sky, 4 green, 5 architecture, 6 portrait in a dark
+// picture, 7 lab, 8 portrait in a bright picture, 9 general, 10
+// architecture with green; 11 more in the special output colour format's
+// second bank. Host-initialised; logs under "ColorAIselector", ungated.
+struct VISTUNE_API ColorAISelector {
+    // 10-bit thresholds: portrait, food, sky, green, architecture, lab.
+    int32_t aiThreshold[6];
+    int32_t reserved[2];
+    bool isCustomSelector;
+
+    void setWhoSelector(bool custom);
+    void PQ_selector(PQSelectorInput in, int& sel);
+    void AIPQ_selector(float const* prob, float const* sn, int fbWidth, int fbHeight, int srcWidth, int srcHeight,
+                       int QPSum, int& sel);
+};
+static_assert(offsetof(ColorAISelector, isCustomSelector) == 8 * 4, "ColorAISelector layout");
 
 #endif

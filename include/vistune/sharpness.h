@@ -451,22 +451,36 @@ public:
     CPQDSFW& operator=(CPQDSFW const&) = delete;
 
     // --- Set-up and tuning ---------------------------------------------------
+    // Built-in state: tuning sets, register sets, transitions and the
+    // strength and step properties. Discards customer values. Returns 0.
     int DSInitialize();
+    // Built-in tuning into reg, then copied into the platform copy.
     void DSRegInit(DSReg* reg);
     void DSHWRegInit(DSHWReg* reg);
+    // Customer values over the current set, then the platform copy from it.
     void onInitPlatform();
+    // A 272-byte tuning blob into the current set; a bad blob changes nothing.
     void onLoadXML(unsigned char* blob);
+    // Before each frame: the platform copy, or with iIsIspScenario 1 the
+    // tuning set and register set of the scenario's level (the registers go
+    // into the host's input).
     void onLoadTable(DSInput* input);
     void logMechanism(DSInput const* input);
+    // Dumps 65 words as a DSReg, 155 as a DSInput or 146 as a DSOutput and
+    // returns 1; any other count writes nothing and returns 0.
     int DumpReg(void* values, char* buf, int& offset, int bufSize, int count);
 
     // --- Frame calculation ----------------------------------------------------
+    // The frame: transition, then (with DS_en) ratios, DSCore,
+    // UltraResolution and ISOAdaptive. With VideoImgSwitch set, an input and
+    // tuning set equal to the last frame's reuse its output.
     void onCalculate(DSInput const* input, DSOutput* output);
     void DSGetScalingRatio(DSInput const* input);
     void DSCore(DSInput const* input, DSOutput* output);
     void UltraResolution(DSInput const* input, DSOutput* output);
     void ISOAdaptive(DSInput const* input, DSOutput* output);
 
+    // Arithmetic of the stages; they use no state.
     int IsoAdpAlphaBlending(int a, int b, int w, int bits);
     int AlphaBlend(int a, int b, int w, int n);
     int min2(int a, int b);
@@ -479,6 +493,8 @@ public:
     int IsoAdpGetCorValue(int zero, int thr, int gain, int soft);
 
     // --- Transitions ----------------------------------------------------------
+    // Asks for the next register switch to be eased in; cleared when the
+    // three gains reach the host's values.
     int EnableDSHPTransition(bool on);
     int InitialDSTransitionSettings(DSTransitionSettings& s, int steps, int second);
     void SetSmoothToSharpStep(int n);
@@ -498,14 +514,14 @@ public:
     int onTransition();
 
     // --- Parameter-set selectors ---------------------------------------------
+    // Between onLoadTable and onCalculate: the set index for the scene (sel
+    // in: the previous one, -1 for none), and with ultra-resolution on the
+    // gain clips of this frame by the quantisation parameter.
     void PQ_selector(PQSelectorInput in, int& sel);
     void AIPQ_selector(float const* prob, float (&sn)[5], int fbWidth, int fbHeight, int srcWidth,
                        int srcHeight, int QPSum, int& sel);
 
     // --- Clear zoom and grain registers ----------------------------------------
-    // (declared by the clear-zoom and grain code: onLoadTable(DSInput*, void*),
-    // HFG_FW_compute_frame, HFG_FW_compute_tile)
-    // >>> clear-zoom and grain members go here >>>
     // The clear-zoom form of onLoadTable: for ISP-scenario frames, entry 0
     // with the sharpness stage off and the registers of the customer table
     // (a ClzTuningTable, may be null) interpolated for ISO and zoom.
@@ -514,7 +530,6 @@ public:
     // tiles that follow.
     void HFG_FW_compute_frame(HFGInput_frame const* input, HFGOutput_frame* output);
     void HFG_FW_compute_tile(HFGInput_tile const* input, HFGOutput_tile* output);
-    // <<< clear-zoom and grain members end <<<
 
     // --- State, in this order ---------------------------------------------------
     uint32_t mHfgHrzComp = 0;  // shading compensation of the last grain frame

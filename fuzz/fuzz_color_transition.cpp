@@ -1,0 +1,88 @@
+// Colour transitions from host records: a tuning blob (its checks repaired
+// by the first byte's bits), the two customer settings tables, a hand-over
+// record, and a run of targets through the plain and intelligent frames.
+// Every output carries the layout mark, and a twin fed the same records
+// produces the same frames.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "fuzz_support.h"
+#include "vistune/color.h"
+
+namespace {
+
+constexpr size_t kBlobSize = 172;
+constexpr int kMaxFrames = 64;
+
+uint32_t folded_sum(const uint8_t* b, size_t n) {
+    uint32_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += b[i];
+    return (s >> 16) + (s & 0xFFFF);
+}
+
+void put_word(uint8_t* b, size_t at, uint32_t v) { std::memcpy(b + at, &v, 4); }
+
+struct Setup {
+    uint8_t repair;
+    uint8_t flags;  // bit 0: 13-bit, 1: take the share record, 2: intelligent, 3/4: settings tables
+    uint8_t frames;
+    uint8_t pace;   // how often the target changes
+    int32_t bd[4], db[4];
+};
+
+struct Run {
+    TPQTransitionProcess p;
+    TPQTransitionOutput out[kMaxFrames];
+};
+
+void run(Run& r, Setup const& s, uint8_t* blob, TColorShareData* share, TPQTransitionInput const* in) {
+    TPQTransitionProcess& p = r.p;
+    p.onLoadXML(blob);
+    int bd[4], db[4];
+    std::memcpy(bd, s.bd, sizeof bd);
+    std::memcpy(db, s.db, sizeof db);
+    if (s.flags & 8) p.AssignPQTransitionRegBrightToDarkTransitionSettings(bd);
+    if (s.flags & 16) p.AssignPQTransitionRegDarkToBrightTransitionSettings(db);
+    if (s.flags & 2) p.setColorShareMemory(share);
+    for (int f = 0; f < s.frames % kMaxFrames; ++f) {
+        const TPQTransitionInput& t = in[(f * (s.pace % 4 + 1) / 16) % 4];
+        if (s.flags & 4)
+            p.onCalculate_intelligent(t, &r.out[f]);
+        else
+            p.onCalculate(t, &r.out[f]);
+        if (r.out[f].reg.mark == 0) vt_fuzz::fail("output without its layout mark", f);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vt_fuzz::Reader r(data, size);
+    const Setup s = r.value<Setup>();
+    uint8_t blob[kBlobSize];
+    r.bytes(blob, sizeof blob);
+    if (s.repair & 1) put_word(blob, 0, kBlobSize);
+    if (s.repair & 2) put_word(blob, kBlobSize - 8, 0x31410520u | (((s.repair >> 4) & 3u) << 12));
+    if (s.repair & 8) put_word(blob, kBlobSize - 4, folded_sum(blob, kBlobSize - 4));
+    static TColorShareData share, share_b;
+    r.fill(&share);
+    share_b = share;
+    static TPQTransitionInput in[4];
+    for (auto& t : in) {
+        InitialTColorReg(t.reg);
+        r.patch_words(&t.reg, 12);
+    }
+    t_is13Bit = s.flags & 1;
+    std::unique_ptr<Run> a(new Run()), b(new Run());
+    uint8_t blob_b[kBlobSize];
+    std::memcpy(blob_b, blob, sizeof blob);
+    run(*a, s, blob, &share, in);
+    run(*b, s, blob_b, &share_b, in);
+    for (int f = 0; f < s.frames % kMaxFrames; ++f)
+        if (std::memcmp(&a->out[f], &b->out[f], sizeof a->out[f]) != 0) vt_fuzz::fail("twin frames differ", f);
+    TColorShareData back;
+    a->p.getColorShareMemory(&back);
+    t_is13Bit = 0;
+    return 0;
+}
