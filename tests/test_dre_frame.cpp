@@ -501,3 +501,62 @@ TEST(DreFrame, LongFlatStreamStaysOnTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DreFrame, LongPauseStaysIdentity) {
+    // A pause beyond initialTransitionFrame + 11: FrameCount never passes it.
+    Stream s(0xA5, 20, 0);
+    for (int n = 0; n < 30; ++n) s.frame();
+    EXPECT_EQ(s.e().FrameCount, 11);
+    EXPECT_TRUE(identity_everywhere(*s.out));
+}
+
+TEST(DreFrame, SessionSwitchCoefficientsAndSkin) {
+    Stream s;
+    for (int n = 0; n < 6; ++n) s.frame();
+    DREsharedata rec;
+    s.e().getShareMemory(&rec);
+    for (auto& row : rec.sharePreSkinWgt)
+        for (uint16_t& w : row) w = 77;
+    for (auto& row : rec.shareFltCoef)
+        for (uint8_t& c : row) c = 200;
+    s.e().setShareMemory(&rec);
+    EXPECT_EQ(s.e().session_switch_skin, 0);
+    for (int n = 0; n < 2; ++n) {  // the skin weights of the record are adopted
+        s.frame();
+        EXPECT_EQ(s.e().PreSkinWgt[3][3], 77);
+        EXPECT_EQ(s.e().session_switch_skin, n + 1);
+    }
+    // Hand-over frames keep the record's coefficients; then they decay by
+    // two bits a frame down to the minimum, and from 25 on are dynamic.
+    for (int n = 2; n < 11; ++n) s.frame();
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], 200);
+    s.frame();  // session_switch 12
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], 50);
+    s.frame();
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], 12);
+    s.frame();
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], s.d.reg->dre_dync_flt_coef_min);
+    while (s.e().session_switch <= 24) s.frame();
+    EXPECT_EQ(s.e().session_switch, 25);
+}
+
+TEST(DreFrame, FilterOffAdoptsSharedTargets) {
+    Stream s;
+    for (int n = 0; n < 4; ++n) s.frame();
+    DREsharedata rec;
+    s.e().getShareMemory(&rec);
+    for (auto& blk : rec.shareTgtCurve)
+        for (auto& c : blk)
+            for (int k = 0; k < 17; ++k) c[k] = static_cast<uint8_t>(k * 15);
+    s.e().setShareMemory(&rec);
+    s.d.reg->dre_gain_flt_en = 0;
+    s.frame();
+    s.frame();
+    for (int k = 0; k < 17; ++k) EXPECT_EQ(s.out->CurFloatCurve[4][4][k], (k * 15) << 7);
+    s.frame();  // from the third frame the engine's own targets
+    EXPECT_EQ(s.out->CurFloatCurve[4][4][9], s.e().CurTgtCurve[4][4][9] << 7);
+}
+
+}  // namespace
