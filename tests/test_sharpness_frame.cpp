@@ -60,6 +60,27 @@ TEST(SharpnessFrame, FilteredIso) {
     }
 }
 
+TEST(SharpnessFrame, IsoAtTheFirstThreshold) {
+    // At ISO thr0 the blended words keep the host's values (soft-coring
+    // from a weight of 0), while the coring values are recomputed.
+    SharpnessHost h = builtin(false, 200);
+    h.in.iHWReg.tdshp_coring_value = h.in.iHWReg.tdshp_high_coring_value = h.in.iHWReg.tdshp_mid_coring_value = 9;
+    h.in.iHWReg.tdshp_coring_zero = 3;
+    h.in.iHWReg.tdshp_coring_thr = 7;
+    h.in.iHWReg.edf_flat_th = 21;
+    DSHWReg const& o = h.frame().iHWReg;
+    const std::pair<uint32_t, uint32_t> same[] = {
+        {o.tdshp_coring_zero, 3},      {o.tdshp_coring_thr, 7},       {o.tdshp_gain, 32},
+        {o.tdshp_high_coring_zero, 2}, {o.tdshp_high_coring_thr, 4},  {o.tdshp_mid_coring_zero, 2},
+        {o.tdshp_mid_coring_thr, 4},   {o.edf_flat_th, 21},           {o.edf_detail_rise_th, 16},
+        {o.tdshp_softcoring_gain, 16}, {o.tdshp_high_softcoring_gain, 16}, {o.tdshp_mid_softcoring_gain, 16}};
+    for (auto const& [got, want] : same) EXPECT_EQ(got, want);
+    // 3 + ((8·4 + 8) >> 4), 2 + ((10·2 + 8) >> 4), 2 + ((7·2 + 8) >> 4).
+    EXPECT_EQ(o.tdshp_coring_value, 5u);
+    EXPECT_EQ(o.tdshp_high_coring_value, 3u);
+    EXPECT_EQ(o.tdshp_mid_coring_value, 3u);
+}
+
 TEST(SharpnessFrame, UpSlopeBoost) {
     // 4x up with slope 16 over threshold 1024: the high gain triples. The
     // display-path instance has no ultra-resolution or ISO stage.
@@ -302,6 +323,10 @@ TEST(SharpnessFrame, ExtremeArgumentsSaturate) {
     EXPECT_EQ(fw.IsoAdpGetCorGain(kMax, 0, 0, kMax, kMin, 8), 127);
     EXPECT_EQ(fw.AlphaBlend(kMax, kMin, kMin, kMax), kMin);
     EXPECT_EQ(fw.IsoAdpAlphaBlending(kMax, kMax, kMin, 31), kMax);
+    // A mix that saturates at the 64-bit minimum still shifts toward minus
+    // infinity.
+    EXPECT_EQ(fw.IsoAdpAlphaBlending(1, kMin, kMin, 31), kMin);
+    EXPECT_EQ(fw.IsoAdpAlphaBlending(-1, 0, 1, 8), -1);
     EXPECT_EQ(fw.UltraResGetReg(kMax, 0, kMin, 0, kMax, kMax, kMax, 0, 255), 255);
     EXPECT_EQ(fw.IsoAdpGetReg(kMax, kMax, kMin, kMin, kMin, kMin, kMax, kMax, kMax, 0, 255), 255);
     // A step outside 1..n has no meaning; it only must not overflow.
