@@ -442,6 +442,19 @@ DSHWReg ref_frame(DSInput const& in, DSReg& t, long long& prevIso, int strength,
     return o;
 }
 
+// A random frame: sizes, ISO mode and value, and host registers in 0..255.
+template <typename Pick>
+void random_frame(DSInput& in, Pick& pick, int maxIso) {
+    in.SrcWidth = static_cast<uint32_t>(pick(0, 4096));
+    in.SrcHeight = static_cast<uint32_t>(pick(0, 2400));
+    in.DstWidth = static_cast<uint32_t>(pick(0, 4096));
+    in.DstHeight = static_cast<uint32_t>(pick(0, 2400));
+    in.VideoImgSwitch = static_cast<uint32_t>(pick(0, 1));
+    in.inISOSpeed = static_cast<uint32_t>(pick(0, maxIso));
+    uint32_t* r = reinterpret_cast<uint32_t*>(&in.iHWReg);
+    for (int i = 0; i < 146; ++i) r[i] = static_cast<uint32_t>(pick(0, 255));
+}
+
 TEST(SharpnessFrame, StreamsMatchAnIndependentReading) {
     std::mt19937 rng(6102);
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
@@ -468,14 +481,7 @@ TEST(SharpnessFrame, StreamsMatchAnIndependentReading) {
         long long prevIso = 0;
         for (int f = 0; f < 8; ++f) {
             DSInput in{};
-            in.SrcWidth = static_cast<uint32_t>(pick(0, 4096));
-            in.SrcHeight = static_cast<uint32_t>(pick(0, 2400));
-            in.DstWidth = static_cast<uint32_t>(pick(0, 4096));
-            in.DstHeight = static_cast<uint32_t>(pick(0, 2400));
-            in.VideoImgSwitch = static_cast<uint32_t>(pick(0, 1));
-            in.inISOSpeed = static_cast<uint32_t>(pick(0, 4000));
-            uint32_t* r = reinterpret_cast<uint32_t*>(&in.iHWReg);
-            for (int i = 0; i < 146; ++i) r[i] = static_cast<uint32_t>(pick(0, 255));
+            random_frame(in, pick, 4000);
             DSOutput out{};
             fw.onLoadTable(&in);
             fw.onCalculate(&in, &out);
@@ -509,14 +515,7 @@ TEST(SharpnessFrame, RandomStreams) {
         }
         for (int f = 0; f < 30; ++f) {
             DSInput in = a.in;
-            in.SrcWidth = static_cast<uint32_t>(pick(0, 4096));
-            in.SrcHeight = static_cast<uint32_t>(pick(0, 2400));
-            in.DstWidth = static_cast<uint32_t>(pick(0, 4096));
-            in.DstHeight = static_cast<uint32_t>(pick(0, 2400));
-            in.VideoImgSwitch = static_cast<uint32_t>(pick(0, 1));
-            in.inISOSpeed = static_cast<uint32_t>(pick(0, 6400));
-            uint32_t* w = reinterpret_cast<uint32_t*>(&in.iHWReg);
-            for (int i = 0; i < 146; ++i) w[i] = static_cast<uint32_t>(pick(0, 255));
+            random_frame(in, pick, 6400);
             if (f % 7 == 0)
                 for (SharpnessHost* h : {&a, &b}) h->fw->EnableDSHPTransition(true);
             a.in = b.in = in;
