@@ -54,8 +54,10 @@ inline int32_t alpha_blend_bits(int32_t a, int32_t b, int32_t w, int32_t bits) {
     if (w == 0) return b;
     if (w == one - 1) return a;
     const int64_t mix = add_sat(int64_t{w} * a, mul_sat(one - w, b));
-    // Arithmetic shift of a negative value, written out for C++17.
-    return sat32(mix >= 0 ? mix >> n : -((-mix + one - 1) >> n));
+    // Arithmetic shift of a negative value, written out for C++17: ~mix is
+    // non-negative (also for the 64-bit minimum, which cannot be negated)
+    // and ~(~mix >> n) rounds toward minus infinity.
+    return sat32(mix >= 0 ? mix >> n : ~(~mix >> n));
 }
 
 // Blend of hi over lo with an 8-bit weight (w = 256 also yields hi).
