@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "color_test_support.h"
 #include "examples/color_host.h"
 #include "test_support.h"
 #include "vistune/color.h"
@@ -193,19 +194,10 @@ TEST_F(ColorFilter, TargetWhiteAgainstDoublePrecision) {
         // matrix with white Y = 1.
         const double n[3][3] = {{r.RX / sy, r.GX / sy, r.BX / sy}, {r.RY / sy, r.GY / sy, r.BY / sy},
                                 {r.RZ / sy, r.GZ / sy, r.BZ / sy}};
-        auto det = [](const double a[3][3]) {
-            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                   a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-        };
         const double xyz[3] = {ax / ay, 1.0, (1 - ax - ay) / ay};
-        double g[3], top = -1e30;
-        for (int c = 0; c < 3; ++c) {
-            double a[3][3];
-            std::memcpy(a, n, sizeof a);
-            for (int row = 0; row < 3; ++row) a[row][c] = xyz[row];
-            g[c] = det(a) / det(n);
-            top = std::max(top, g[c]);
-        }
+        double g[3];
+        vt_test::solve3(n, xyz, g);
+        const double top = std::max(g[0], std::max(g[1], g[2]));
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(r.CCORR[4 * c], g[c] / top, 2e-4) << t << " channel " << c;
         // InvCCORR inverts the gamma-encoded gains.
         for (int c = 0; c < 3; ++c) {
