@@ -181,6 +181,16 @@ void hist_fir(Core& c, const uint16_t* w, uint16_t* fir, const uint32_t* k) {
     padded[20] = padded[21] = padded[22] = padded[23] = w[16];
     uint64_t ksum = 0;
     for (int t = 0; t < 8; ++t) ksum += k[t];
+    const bool boxes = k[3] == k[4] && k[2] == k[5] && k[0] == k[1] && k[0] == k[6] && k[0] == k[7];
+    if (ksum <= 65536 && boxes) {  // the kernel LowPassFilter builds: three weights
+        const uint32_t a = k[3], b = k[2], c0 = k[0];
+        for (int n = 0; n < 16; ++n) {
+            const uint32_t acc = a * (padded[n + 3] + padded[n + 4]) + b * (padded[n + 2] + padded[n + 5]) +
+                                 c0 * (padded[n] + padded[n + 1] + padded[n + 6] + padded[n + 7]);
+            fir[n] = static_cast<uint16_t>((static_cast<uint64_t>(Core::u4FIRNorm) * acc + 32768) >> 16);
+        }
+        return;
+    }
     if (ksum <= 65536) {  // 16-bit weights: the sums fit 32 bits
         for (int n = 0; n < 16; ++n) {
             uint32_t acc = 0;
