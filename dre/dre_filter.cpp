@@ -21,7 +21,6 @@ struct Step {
 
 // v / 2^f truncated toward zero.
 inline wide div_pow2w(wide v, int f) { return v >= 0 ? v >> f : -((-v) >> f); }
-inline int64_t div_pow2w(int64_t v, int f) { return v >= 0 ? v >> f : -((-v) >> f); }
 
 // One filter step at f fraction bits. d, the product and the new float
 // value are formed wide (results agree with 32 bits wherever those
@@ -35,14 +34,18 @@ inline Step filter_step(int64_t tgt, int64_t pre, int f, int64_t c, bool force_o
     int64_t r;
     if (d > -(int64_t{1} << 31) && d < (int64_t{1} << 31) && c > -(int64_t{1} << 31) && c < (int64_t{1} << 31)) {
         const int64_t p = d * c;  // fits 62 bits
-        r = pre + div_pow2w(p < 0 ? p - half : p + half, f);
+        // Quotients by 2^f truncated toward zero, without a branch.
+        const int64_t mask = (int64_t{1} << f) - 1;
+        const int64_t q = p < 0 ? p - half : p + half;
+        r = pre + ((q + ((q >> 63) & mask)) >> f);
         if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
-    } else {
-        // Extreme coefficients and curves: the product passes 64 bits.
-        const wide p = static_cast<wide>(d) * c;
-        r = narrow(pre + div_pow2w(p < 0 ? p - half : p + half, f));
-        if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
+        const int64_t u = r + half;  // |r| below 2^63 - 2^30 here
+        return {sat32(r), sat32((u + ((u >> 63) & mask)) >> f)};
     }
+    // Extreme coefficients and curves: the product passes 64 bits.
+    const wide p = static_cast<wide>(d) * c;
+    r = narrow(pre + div_pow2w(p < 0 ? p - half : p + half, f));
+    if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
     return {sat32(r), sat32(narrow(div_pow2w(static_cast<wide>(r) + half, f)))};
 }
 

@@ -16,7 +16,7 @@ using vt_test::identity_point;
 // A display engine set up as a host does, playing a synthetic stream.
 struct Stream {
     vt_test::DreDisplay d;
-    std::unique_ptr<DREVPTopInput> in{new DREVPTopInput};
+    std::unique_ptr<DREVPTopInput> in{new DREVPTopInput()};  // zeroed: tests read words they do not set
     std::unique_ptr<DREVPTopOutput> out{new DREVPTopOutput};
     int phase = 0;
 
@@ -557,6 +557,56 @@ TEST(DreFrame, FilterOffAdoptsSharedTargets) {
     for (int k = 0; k < 17; ++k) EXPECT_EQ(s.out->CurFloatCurve[4][4][k], (k * 15) << 7);
     s.frame();  // from the third frame the engine's own targets
     EXPECT_EQ(s.out->CurFloatCurve[4][4][9], s.e().CurTgtCurve[4][4][9] << 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DreFrame, SkinWeightEasesDuringTheTransition) {
+    struct Case {
+        int frame_count, weight;  // 32/n rounded, n = pause + transition - FrameCount
+    } cases[] = {{3, 11}, {4, 16}, {5, 32}, {6, 1}, {1, 1}};
+    for (const Case& c : cases) {
+        Stream s(0xA5, 1, 5);
+        s.e().FrameCount = c.frame_count;
+        s.e().session_switch_skin = 5;
+        for (auto& row : s.e().RawSkinWgtSet)
+            for (int& w : row) w = 0;
+        s.e().RawSkinWgtSet[3][3] = 200;  // own layer: (128 * 200 + 128) >> 8 = 100
+        for (auto& row : s.e().PreSkinWgt)
+            for (int& w : row) w = 40;
+        s.e().BlkSTFP(*s.in, s.out.get());
+        EXPECT_EQ(s.e().PreSkinWgt[3][3], (40 * (32 - c.weight) + 100 * c.weight) >> 5) << c.frame_count;
+        EXPECT_EQ(s.d.share->sharePreSkinWgt[3][3], s.e().PreSkinWgt[3][3]);
+        EXPECT_EQ(s.e().session_switch_skin, 6);
+    }
+}
+
+TEST(DreCurvesLog, BinIndexSpread) {
+    // First and last bins each above th: BinIdxDiff = ((0 + 16) * total + 128) >> 8.
+    vt_test::LogCapture log;
+    vt_test::DisplayRig r;
+    auto in = std::make_unique<DREVPTopInput>();
+    vt_test::fill_scene(*in, 8, 16, 1920, 1080, 0);
+    for (int b = 0; b < 17; ++b) in->DREMaxHisSet[0][0][b] = 0;
+    in->DREMaxHisSet[0][0][0] = 100;
+    in->DREMaxHisSet[0][0][16] = 100;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            r.work->EarlyTerm[y][x] = 1;
+            r.work->FlatWgt[y][x] = 256;
+        }
+    r->log_state_list[1] = 3;
+    r->roi_blk_x_end = 1;
+    r->roi_blk_y_end = 1;
+    r->DRECurveCalculation(*in);
+    const auto& lines = log.lines();
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].text.find("** [Blending Info] BinIdxDiff **") != std::string::npos) {
+            EXPECT_EQ(lines[i + 1].text, "DRECurveCalculation: 13 ");
+        }
+    EXPECT_EQ(log.count("KELDA", "** [Blending Info] BinIdxDiff **"), 1);
 }
 
 }  // namespace
