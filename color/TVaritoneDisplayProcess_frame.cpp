@@ -208,18 +208,14 @@ int TVaritoneDisplayProcess::GetTargetXYZFromSensor(TXYZ& target) {
     return 1;
 }
 
-int TVaritoneDisplayProcess::GetRGBGainBYStandardFormulaCorrection(TVaritoneDisplayInput const& in,
-                                                                    TVaritoneDisplayOutput* out) {
-    const char* fn = "GetRGBGainBYStandardFormulaCorrection";
-    TXYZ& tgt = *TargetXYZ;
-    const double target_y = tgt.Y / 1000.0;
-    if (tgt.Y < 1) tgt.Y = 1;
-    const TColorSensorCalibrationFactor& cf = Reg->calibration;
-    if (target_y < Reg->debounce.min_target) {
-        if (dbg(kDbgDetail)) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [autoCcorrAlg] TargetY is too low", fn);
-        return -1;
-    }
-    const TRGBXYZ& p = Reg->panel;
+namespace {
+
+constexpr char const kGainFn[] = "GetRGBGainBYStandardFormulaCorrection";
+
+// Gains that turn the panel's white into the target chromaticity at unit
+// luminance, the largest 1.0. False when the panel gives no finite gains.
+bool white_point_gains(TRGBXYZ const& p, TXYZ const& tgt, double target_y, bool log_matrices, bool log_detail,
+                       double* g) {
     const double yw = static_cast<double>(p.RY) + p.GY + p.BY;
     double pm[3][3] = {{p.RX / yw, p.GX / yw, p.BX / yw}, {p.RY / yw, p.GY / yw, p.BY / yw},
                        {p.RZ / yw, p.GZ / yw, p.BZ / yw}};
@@ -227,62 +223,90 @@ int TVaritoneDisplayProcess::GetRGBGainBYStandardFormulaCorrection(TVaritoneDisp
     double* pin[3] = {pm[0], pm[1], pm[2]};
     double* pout[3] = {inv[0], inv[1], inv[2]};
     GetReverseMatrix(pin, pout, 3);
-    if (dbg(kDbgMatrices))
+    if (log_matrices)
         for (int r = 0; r < 3; ++r) {
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: Matrix: %.5f, %.5f, %.5f", fn, pm[r][0], pm[r][1], pm[r][2]);
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ReverseMatrix: %.5f, %.5f, %.5f", fn, inv[r][0], inv[r][1],
-                                inv[r][2]);
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: Matrix: %.5f, %.5f, %.5f", kGainFn, pm[r][0], pm[r][1],
+                                pm[r][2]);
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ReverseMatrix: %.5f, %.5f, %.5f", kGainFn, inv[r][0],
+                                inv[r][1], inv[r][2]);
         }
     double xyz[3] = {tgt.X / (1000.0 * target_y), 1.0, tgt.Z / (1000.0 * target_y)};
-    double g[3];
     GetMatrix33MultiplyMatrix31(pout, xyz, g);
-    if (dbg(kDbgDetail))
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: OriginalGain=%.4f, %.4f, %.4f", fn, g[0], g[1], g[2]);
-    double lo = std::min(g[0], std::min(g[1], g[2])), hi = std::max(g[0], std::max(g[1], g[2]));
+    if (log_detail)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: OriginalGain=%.4f, %.4f, %.4f", kGainFn, g[0], g[1], g[2]);
+    const double lo = std::min(g[0], std::min(g[1], g[2]));
+    double hi = std::max(g[0], std::max(g[1], g[2]));
     if (lo < 0) {
-        for (double& v : g) v -= lo;
+        for (int c = 0; c < 3; ++c) g[c] -= lo;
         hi -= lo;
     }
-    for (double& v : g) v /= hi;
-    // A panel whose inversion meets a zero pivot gives no usable gains.
-    if (!std::isfinite(g[0]) || !std::isfinite(g[1]) || !std::isfinite(g[2])) return -1;
+    for (int c = 0; c < 3; ++c) g[c] /= hi;
+    return std::isfinite(g[0]) && std::isfinite(g[1]) && std::isfinite(g[2]);
+}
 
-    uint32_t backlight = Reg->BL_EN != 0 ? 1023u : in.backlight;
+// The backlight that brings the panel's white toward the target luminance,
+// the brightness fallback, and the gains blended with the strength.
+uint32_t blend_with_strength(TVaritoneDisplayReg const& reg, uint32_t in_backlight, double target_y, bool log,
+                             double* g) {
+    const TRGBXYZ& p = reg.panel;
+    const TColorSensorCalibrationFactor& cf = reg.calibration;
+    uint32_t backlight = reg.BL_EN != 0 ? 1023u : in_backlight;
     const double final_y = (p.RY * g[0] + p.GY * g[1] + p.BY * g[2]) / 1000.0;
     const double target_y2 = target_y * cf.target_gain / 10000.0;
-    if (dbg(kDbgDetail))
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: TargetY=%.2f FinalY=%.2f", fn, target_y2, final_y);
-    const double w = static_cast<double>(Reg->STR) * Reg->STR2 / 65025.0;
-    if (final_y > target_y2 && Reg->BL_EN != 0) {
+    if (log) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: TargetY=%.2f FinalY=%.2f", kGainFn, target_y2, final_y);
+    const double w = static_cast<double>(reg.STR) * reg.STR2 / 65025.0;
+    if (final_y > target_y2 && reg.BL_EN != 0) {
         backlight = vt::sat_cast<uint32_t>((1.0 - w) * 1023.0 + w * target_y2 * 1023.0 / final_y);
-        if (dbg(kDbgDetail))
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: FinalBacklight=%d", fn, vt::i32(backlight));
+        if (log) __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: FinalBacklight=%d", kGainFn, vt::i32(backlight));
     }
     if (final_y < target_y2 && cf.fallback_en == 1) {
-        if (dbg(kDbgDetail))
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: BeforeFallBackGain=%.4f, %.4f, %.4f (%.4f)", fn, g[0],
+        if (log)
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: BeforeFallBackGain=%.4f, %.4f, %.4f (%.4f)", kGainFn, g[0],
                                 g[1], g[2], w);
         const double limit = target_y2 * cf.fallback_limit / 255.0;
         if (limit > target_y2) {
             const double f = limit / final_y;
-            for (double& v : g) v = (v + f - 1.0) / f;
+            for (int c = 0; c < 3; ++c) g[c] = (g[c] + f - 1.0) / f;
         }
     }
-    for (double& v : g) v = std::max(0.0, (1.0 - w) + w * v);
-    if (dbg(kDbgDetail))
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: FinalGain=%.4f, %.4f, %.4f (%.4f)", fn, g[0], g[1], g[2], w);
+    for (int c = 0; c < 3; ++c) g[c] = std::max(0.0, (1.0 - w) + w * g[c]);
+    if (log)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: FinalGain=%.4f, %.4f, %.4f (%.4f)", kGainFn, g[0], g[1], g[2], w);
+    return backlight;
+}
 
-    out->backlight = backlight;
+// Column j of the host's matrix scaled by gain j.
+void scale_columns(TCcorrConfig const& in, double const* g, bool log, TCcorrConfig& out) {
     for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            out->ccorr.ccorr[3 * r + c] = vt::sat_cast<uint32_t>(g[c] * in.ccorr.ccorr[3 * r + c] + 0.5);
-        if (dbg(kDbgDetail)) {
-            const uint32_t* o = &out->ccorr.ccorr[3 * r];
-            const uint32_t* i = &in.ccorr.ccorr[3 * r];
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %d, %d, %d", fn, vt::i32(o[0]), vt::i32(o[1]), vt::i32(o[2]));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: (%d, %d, %d)", fn, vt::i32(i[0]), vt::i32(i[1]), vt::i32(i[2]));
+        for (int c = 0; c < 3; ++c) out.ccorr[3 * r + c] = vt::sat_cast<uint32_t>(g[c] * in.ccorr[3 * r + c] + 0.5);
+        if (log) {
+            const uint32_t* o = &out.ccorr[3 * r];
+            const uint32_t* i = &in.ccorr[3 * r];
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %d, %d, %d", kGainFn, vt::i32(o[0]), vt::i32(o[1]),
+                                vt::i32(o[2]));
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: (%d, %d, %d)", kGainFn, vt::i32(i[0]), vt::i32(i[1]),
+                                vt::i32(i[2]));
         }
     }
+}
+
+}  // namespace
+
+int TVaritoneDisplayProcess::GetRGBGainBYStandardFormulaCorrection(TVaritoneDisplayInput const& in,
+                                                                    TVaritoneDisplayOutput* out) {
+    TXYZ& tgt = *TargetXYZ;
+    const double target_y = tgt.Y / 1000.0;
+    if (tgt.Y < 1) tgt.Y = 1;
+    if (target_y < Reg->debounce.min_target) {
+        if (dbg(kDbgDetail))
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [autoCcorrAlg] TargetY is too low", kGainFn);
+        return -1;
+    }
+    double g[3];
+    // A panel whose inversion meets a zero pivot gives no usable gains.
+    if (!white_point_gains(Reg->panel, tgt, target_y, dbg(kDbgMatrices), dbg(kDbgDetail), g)) return -1;
+    out->backlight = blend_with_strength(*Reg, in.backlight, target_y, dbg(kDbgDetail), g);
+    scale_columns(in.ccorr, g, dbg(kDbgDetail), out->ccorr);
     return 1;
 }
 

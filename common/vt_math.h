@@ -109,6 +109,14 @@ inline int64_t sat_mul(int64_t a, int64_t b) {
     return r;
 }
 
+// A 64-bit integer narrowed to 32 bits with saturation.
+constexpr int32_t sat32(int64_t v) {
+    return v > std::numeric_limits<int32_t>::max()
+               ? std::numeric_limits<int32_t>::max()
+               : (v < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                          : static_cast<int32_t>(v));
+}
+
 // Register words reinterpreted between unsigned and signed 32 bits.
 constexpr int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
 constexpr int32_t i32(int32_t v) { return v; }

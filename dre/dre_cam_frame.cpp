@@ -48,7 +48,7 @@ void CDRETopFW::EventTriggerSetting(DRETopInput const& in, DRETopOutput*) {
     const bool log = (DebugFlags & kDebugEventBit) != 0;
     const auto recompute = [this] {
         calBlkSpaFltParam();
-        iirForceRange = iir_force_range(pDREReg->dre_iir_force_range);
+        calIIRForceRange();
     };
     if (f & kEventConfig) {
         if (log) VT_ZIZ_LOG("%s: [EvtTrigger] ConfigChanged", __func__);

@@ -56,7 +56,7 @@ void CDRETopFW::onInitCommon(DREInitParam const& param) {
         VT_ZIZ_LOG("%s: block core is null", __func__);
     fill_identity(CurTgtCurve);
     fill_identity(CurFltCurve);
-    iirForceRange = iir_force_range(pDREReg->dre_iir_force_range);
+    calIIRForceRange();
     if (pDREFWSettings != nullptr) write_settings_defaults(*pDREFWSettings, *pDREReg, *pDREInitReg);
 }
 

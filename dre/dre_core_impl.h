@@ -176,7 +176,29 @@ void hist_fir(Core& c, const uint16_t* w, uint16_t* fir, const uint32_t* k) {
     }
     // Weights with the end bins repeated: index n + t stands for bin n - 3 + t.
     uint32_t padded[24];
-    for (int i = 0; i < 24; ++i) padded[i] = w[std::clamp(i - 3, 0, 16)];
+    padded[0] = padded[1] = padded[2] = w[0];
+    for (int i = 0; i < 17; ++i) padded[i + 3] = w[i];
+    padded[20] = padded[21] = padded[22] = padded[23] = w[16];
+    uint64_t ksum = 0;
+    for (int t = 0; t < 8; ++t) ksum += k[t];
+    const bool boxes = k[3] == k[4] && k[2] == k[5] && k[0] == k[1] && k[0] == k[6] && k[0] == k[7];
+    if (ksum <= 65536 && boxes) {  // the kernel LowPassFilter builds: three weights
+        const uint32_t a = k[3], b = k[2], c0 = k[0];
+        for (int n = 0; n < 16; ++n) {
+            const uint32_t acc = a * (padded[n + 3] + padded[n + 4]) + b * (padded[n + 2] + padded[n + 5]) +
+                                 c0 * (padded[n] + padded[n + 1] + padded[n + 6] + padded[n + 7]);
+            fir[n] = static_cast<uint16_t>((static_cast<uint64_t>(Core::u4FIRNorm) * acc + 32768) >> 16);
+        }
+        return;
+    }
+    if (ksum <= 65536) {  // 16-bit weights: the sums fit 32 bits
+        for (int n = 0; n < 16; ++n) {
+            uint32_t acc = 0;
+            for (int t = 0; t < 8; ++t) acc += k[t] * padded[n + t];
+            fir[n] = static_cast<uint16_t>((static_cast<uint64_t>(Core::u4FIRNorm) * acc + 32768) >> 16);
+        }
+        return;
+    }
     for (int n = 0; n < 16; ++n) {
         uint64_t acc = 0;
         for (int t = 0; t < 8; ++t) acc += static_cast<uint64_t>(k[t]) * padded[n + t];
@@ -502,6 +524,20 @@ void apl_comp_curve(Core& c, const uint16_t* in, uint16_t* out) {
     uint16_t tmp[17];
     begin_curve(in, tmp);
     const Span sp = curve_span(c);
+    bool narrow_ok = g_low >= 0 && g_low <= 65536 && g_high >= 0 && g_high <= 65536 && a >= 0 && a <= 512;
+    for (int i = sp.first; i <= sp.last; ++i) narrow_ok = narrow_ok && in[i] <= 256;
+    if (narrow_ok) {  // gains near 1 on the 8-bit scale: 32 bits suffice
+        const int32_t gl = static_cast<int32_t>(g_low), gh = static_cast<int32_t>(g_high), av = static_cast<int32_t>(a);
+        for (int i = sp.first; i <= sp.last; ++i) {
+            const int32_t v = in[i];
+            const int32_t e = std::clamp(16 * i - av, 0, 16);
+            const int32_t low = (gl * v + 128) >> 8;
+            const int32_t high = 256 - (((256 - v) * gh + 128) >> 8);
+            tmp[i] = static_cast<uint16_t>(std::clamp(((16 - e) * low + e * high + 8) >> 4, 0, 65535));
+        }
+        std::memcpy(out, tmp, sizeof tmp);
+        return;
+    }
     for (int i = sp.first; i <= sp.last; ++i) {
         const int64_t v = in[i];
         const int64_t e = std::clamp<int64_t>(16 * i - a, 0, 16);

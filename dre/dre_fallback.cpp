@@ -36,37 +36,48 @@ void record_ring(CDREVPTopFW& e, const DREVPTopInput& in, int rows, int cols) {
     e.flickerRingIdx = (slot + 1) % 16;
 }
 
-// Whether block (y, x) flickers: its statistics swing without drifting
-// while most of its pixels lie in the target zone.
-bool flickers(const CDREVPTopFW& e, const DREVPTopInput& in, int y, int x, FlickerTables& t) {
+// Which blocks of row y flicker: their statistics swing without drifting
+// while most of their pixels lie in the target zone. The net change over
+// the window is the newest slot less the oldest; the swing sums the
+// absolute frame-to-frame changes.
+void flicker_row(const CDREVPTopFW& e, const DREVPTopInput& in, int y, int cols, FlickerTables& t) {
     const DREVPReg& r = *e.pDREReg;
-    int64_t total = 0;
-    for (int i = 0; i < 17; ++i) total += in.DREMaxHisSet[y][x][i];
-    if (total == 0) return false;
-    const int64_t zone = zone_sum(in.DREMaxHisSet[y][x], r.flickerDarkZoneDefine);
-    const float ratio = static_cast<float>(zone) / static_cast<float>(total);
-    int64_t zd = 0, fd = 0, azd = 0, afd = 0;
-    const int o = e.flickerRingIdx;
+    const int o = e.flickerRingIdx, newest = (o + 15) & 15;
+    int64_t azd[16] = {}, afd[16] = {};
     for (int k = 1; k < 16; ++k) {
         const int s = (o + k) & 15, q = (s + 15) & 15;
-        const int64_t dz = static_cast<int64_t>(e.flickerZoneRing[s][y][x]) - e.flickerZoneRing[q][y][x];
-        const int64_t df = static_cast<int64_t>(e.flickerFlatRing[s][y][x]) - e.flickerFlatRing[q][y][x];
-        zd += dz;
-        fd += df;
-        azd += dz < 0 ? -dz : dz;
-        afd += df < 0 ? -df : df;
+        const int* zs = e.flickerZoneRing[s][y];
+        const int* zq = e.flickerZoneRing[q][y];
+        const int* fs = e.flickerFlatRing[s][y];
+        const int* fq = e.flickerFlatRing[q][y];
+        for (int x = 0; x < cols; ++x) {
+            const int64_t dz = static_cast<int64_t>(zs[x]) - zq[x], df = static_cast<int64_t>(fs[x]) - fq[x];
+            azd[x] += dz < 0 ? -dz : dz;
+            afd[x] += df < 0 ? -df : df;
+        }
     }
     const float th = static_cast<float>(r.flickerColorRatioTh) * (1.0f / 256.0f);
-    const bool in_zone = ratio > th;
-    const bool swing = (zd < 0 ? -zd : zd) + (fd < 0 ? -fd : fd) <= r.flickerDetectTh && azd + afd >= r.flickerAmplitudeTh;
-    t.ratio[y][x] = ratio;
-    t.zone[y][x] = in_zone;
-    t.final_flick[y][x] = swing;
-    t.abs_zone[y][x] = sat32(azd);
-    t.abs_flat[y][x] = sat32(afd);
-    t.zone_diff[y][x] = sat32(zd);
-    t.flat_diff[y][x] = sat32(fd);
-    return swing && in_zone;
+    for (int x = 0; x < cols; ++x) {
+        int64_t total = 0;
+        for (int i = 0; i < 17; ++i) total += in.DREMaxHisSet[y][x][i];
+        t.current[y][x] = 0;
+        if (total == 0) continue;  // no pixels: not flickering
+        const int64_t zone = zone_sum(in.DREMaxHisSet[y][x], r.flickerDarkZoneDefine);
+        const float ratio = static_cast<float>(zone) / static_cast<float>(total);
+        const int64_t zd = static_cast<int64_t>(e.flickerZoneRing[newest][y][x]) - e.flickerZoneRing[o][y][x];
+        const int64_t fd = static_cast<int64_t>(e.flickerFlatRing[newest][y][x]) - e.flickerFlatRing[o][y][x];
+        const bool in_zone = ratio > th;
+        const bool swing =
+            (zd < 0 ? -zd : zd) + (fd < 0 ? -fd : fd) <= r.flickerDetectTh && azd[x] + afd[x] >= r.flickerAmplitudeTh;
+        t.ratio[y][x] = ratio;
+        t.zone[y][x] = in_zone;
+        t.final_flick[y][x] = swing;
+        t.abs_zone[y][x] = sat32(azd[x]);
+        t.abs_flat[y][x] = sat32(afd[x]);
+        t.zone_diff[y][x] = sat32(zd);
+        t.flat_diff[y][x] = sat32(fd);
+        t.current[y][x] = swing && in_zone ? 256 : 0;
+    }
 }
 
 void log_flicker_settings(const CDREVPTopFW& e) {
@@ -175,14 +186,15 @@ void CDREVPTopFW::BlkFlickerFallback(DREVPTopInput const& in, DREVPTopOutput*) {
     if (pDREReg->deflickerEn == 0) return;
     FlickerTables t;
     std::memset(&t, 0, sizeof t);
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; ++y) {
+        flicker_row(*this, in, y, cols, t);
         for (int x = 0; x < cols; ++x) {
-            t.current[y][x] = flickers(*this, in, y, x, t) ? 256 : 0;
             const int64_t step = vt::clamp<int64_t>(static_cast<int64_t>(t.current[y][x]) - flickerAreaWgt[y][x], -4, 4);
             flickerAreaWgt[y][x] = sat32(flickerAreaWgt[y][x] + step);
             for (int i = 0; i < 17; ++i)
                 CurTgtCurve[y][x][i] = blend_identity(CurTgtCurve[y][x][i], i, flickerAreaWgt[y][x]);
         }
+    }
     if (log) log_flicker_tables(*this, t, rows, cols);
 }
 

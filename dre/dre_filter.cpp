@@ -26,14 +26,25 @@ inline wide div_pow2w(wide v, int f) { return v >= 0 ? v >> f : -((-v) >> f); }
 // value are formed wide (results agree with 32 bits wherever those
 // suffice); `limit` keeps the step from passing the target, `force` puts
 // values within the force range on the target.
-Step filter_step(int64_t tgt, int64_t pre, int f, int64_t c, bool force_ok, int64_t force_range, bool limit) {
+inline Step filter_step(int64_t tgt, int64_t pre, int f, int64_t c, bool force_ok, int64_t force_range, bool limit) {
     f = vt::clamp(f, 0, 30);
     const int64_t half = f > 0 ? int64_t{1} << (f - 1) : 0;
     const int64_t t = tgt * (int64_t{1} << f), d = t - pre;  // |tgt| < 2^31, f <= 30: fits
     if (force_ok && (d < 0 ? -d : d) <= force_range) return {sat32(t), sat32(tgt)};
-    // The product passes 64 bits only for extreme coefficients and curves.
+    int64_t r;
+    if (d > -(int64_t{1} << 31) && d < (int64_t{1} << 31) && c > -(int64_t{1} << 31) && c < (int64_t{1} << 31)) {
+        const int64_t p = d * c;  // fits 62 bits
+        // Quotients by 2^f truncated toward zero, without a branch.
+        const int64_t mask = (int64_t{1} << f) - 1;
+        const int64_t q = p < 0 ? p - half : p + half;
+        r = pre + ((q + ((q >> 63) & mask)) >> f);
+        if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
+        const int64_t u = r + half;  // |r| below 2^63 - 2^30 here
+        return {sat32(r), sat32((u + ((u >> 63) & mask)) >> f)};
+    }
+    // Extreme coefficients and curves: the product passes 64 bits.
     const wide p = static_cast<wide>(d) * c;
-    int64_t r = narrow(pre + div_pow2w(p < 0 ? p - half : p + half, f));
+    r = narrow(pre + div_pow2w(p < 0 ? p - half : p + half, f));
     if (limit) r = p < 0 ? std::max(r, t) : std::min(r, t);
     return {sat32(r), sat32(narrow(div_pow2w(static_cast<wide>(r) + half, f)))};
 }

@@ -85,13 +85,14 @@ template <class Reg>
 void propagate_skin(const Reg& r, const int (&raw)[8][16], int (&p)[8][16], int rows, int cols) {
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x) {
-            int64_t layer[3] = {raw[y][x], 0, 0};
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) {
-                    const int ny = y + dy, nx = x + dx;
-                    const int d = std::max(dy < 0 ? -dy : dy, dx < 0 ? -dx : dx);
-                    if (d == 0 || ny < 0 || ny >= rows || nx < 0 || nx >= cols) continue;
-                    layer[d] = std::max<int64_t>(layer[d], raw[ny][nx]);
+            // The in-grid neighbours; the largest at each Chebyshev distance.
+            int layer[3] = {raw[y][x], 0, 0};
+            const int y0 = std::max(y - 2, 0), y1 = std::min(y + 2, rows - 1);
+            const int x0 = std::max(x - 2, 0), x1 = std::min(x + 2, cols - 1);
+            for (int ny = y0; ny <= y1; ++ny)
+                for (int nx = x0; nx <= x1; ++nx) {
+                    const int d = std::max(ny > y ? ny - y : y - ny, nx > x ? nx - x : x - nx);
+                    if (d != 0) layer[d] = std::max(layer[d], raw[ny][nx]);
                 }
             const int64_t a = (static_cast<int64_t>(r.Layer0_Ratio) * layer[0] + 128) >> 8;
             const int64_t b = (static_cast<int64_t>(r.Layer1_Ratio) * layer[1] + 128) >> 8;

@@ -22,9 +22,6 @@ inline void fill_identity_float(int (&c)[kRows][kCols][kPoints]) {
             for (int i = 0; i < kPoints; ++i) blk[i] = identity_point(i) << 7;
 }
 
-// dre_iir_force_range << 7, saturated.
-inline int iir_force_range(int32_t range) { return sat32(static_cast<int64_t>(range) * 128); }
-
 }  // namespace vt::dre
 
 #endif

@@ -66,7 +66,7 @@ void reset_frame_state(CDREVPTopFW& e) {
     e.FrameCount = 1;
     e.session_switch = 32;
     e.session_switch_skin = 32;
-    e.iirForceRange = iir_force_range(e.pDREReg->dre_iir_force_range);
+    e.calIIRForceRange();
 }
 
 void reset_debug_window(CDREVPTopFW& e) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vistune/dre.h"
+#include "dre_host_geometry.h"
 
 // Every block a camera engine points to.
 struct DreCameraBlocks {
@@ -35,14 +36,7 @@ struct DreCameraBlocks {
 
 // Geometry of one full-frame tile.
 inline DREInitParam dre_camera_param(int width, int height) {
-    DREInitParam p{};
-    p.frame_width = width;
-    p.frame_height = height;
-    p.tile_x_end = width - 1;
-    p.tile_y_end = height - 1;
-    p.win_x_end = width - 1;
-    p.win_y_end = height - 1;
-    return p;
+    return dre_full_frame<DREInitParam>(width, height);
 }
 
 // A tuning grid in host memory: the head, then iso x lv sets, LV-major.

@@ -8,6 +8,7 @@
 
 #include "vistune/common.h"
 #include "vistune/dre.h"
+#include "dre_host_geometry.h"
 
 // Every block a display engine points to.
 struct DreDisplayBlocks {
@@ -42,13 +43,7 @@ struct DreDisplayBlocks {
 
 // Geometry of a full-frame single tile.
 inline DREVPInitParam dre_display_param(int width, int height, int color_standard) {
-    DREVPInitParam p{};
-    p.frame_width = width;
-    p.frame_height = height;
-    p.tile_x_end = width - 1;
-    p.tile_y_end = height - 1;
-    p.win_x_end = width - 1;
-    p.win_y_end = height - 1;
+    DREVPInitParam p = dre_full_frame<DREVPInitParam>(width, height);
     p.color_standard = color_standard;
     return p;
 }

@@ -14,6 +14,8 @@ void play_hdr_vivid_stream();
 void play_hdr10plus_stream();
 // A split-frame display stream with scene selection (dre_display_stream.cpp).
 void play_dre_display_stream();
+// A camera preview through the ISO / light-value wrapper (dre_camera_stream.cpp).
+void play_dre_camera_stream();
 // A dynamic contrast stream, frame by frame (dc_stream.cpp).
 void play_dc_stream();
 // A displayed stream through the dynamic range engine (dre_stream.cpp).
@@ -58,6 +60,7 @@ int main() {
     play_hdr_vivid_stream();
     play_hdr10plus_stream();
     play_dre_display_stream();
+    play_dre_camera_stream();
     play_dc_stream();
     play_dre_stream();
     play_resizer_stream();

@@ -2,7 +2,8 @@
 // entry by any selection. The first byte chooses which of the blob's checks
 // the target repairs, so accepted blobs are reached as often as rejected
 // ones. A rejected blob leaves the live registers byte for byte; an
-// accepted one is copied whole; the table entry is always one of the 36.
+// accepted one is copied whole; the table entry is always one of the 36,
+// and a frame on the loaded tuning gives 8-bit curves.
 #include <cstring>
 
 #include "fuzz_support.h"
@@ -40,5 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt_fuzz::expect_in("HDR flag", d.e->m_isHDR, 0, 1);
     d.e->calBlkSpaFltParam();
     vt_fuzz::expect_in("kernel width", d.e->BlkSpaFltWidth, 3, 7);
+
+    // A frame on the loaded tuning (a blob or a customer entry alike).
+    static DREVPTopInput in;
+    static DREVPTopOutput out;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int b = 0; b < 17; ++b) in.DREMaxHisSet[y][x][b] = 20 + ((x * 3 + y + b * 7) % 11) * 9;
+    in.dre_blk_x_num = 16;
+    in.dre_blk_y_num = 8;
+    in.CurWidth = 1920;
+    in.CurHeight = 1080;
+    in.IspScenario = repair >> 6;
+    d.e->onCalculate(in, &out);
+    for (const auto& row : out.DRECurveSet)
+        for (const auto& blk : row)
+            for (int v : blk) vt_fuzz::expect_in("curve point", v, 0, 255);
     return 0;
 }

@@ -1,11 +1,13 @@
 // The dual-pipe merges of both engines with any statistics, weights, cut
 // and hardware geometry (block width and counts as a host may leave them),
-// and the debug-window block range over any window and block counts. The
-// merges write only bins, sums and counts, inside the arrays; the range
-// stays inside the grid.
+// the debug-window block range over any window and block counts, and the
+// window properties with any text. The merges write only bins, sums and
+// counts, inside the arrays; the range stays inside the grid and the window
+// inside its bounds.
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "vistune_platform.h"
 #include "tests/dre_display_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,5 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt_fuzz::expect_in("range y start", d.e->roi_blk_y_start, 0, 7);
     vt_fuzz::expect_in("range x end", d.e->roi_blk_x_end, 0, 16);
     vt_fuzz::expect_in("range y end", d.e->roi_blk_y_end, 0, 8);
+
+    // The window properties with any text: the window stays in its bounds.
+    char text[PROPERTY_VALUE_MAX];
+    r.bytes(text, 12);
+    text[12] = '\0';
+    vistune_host_set_property("vendor.debug.pq.dre.dbg.alg.update", mode & 4 ? "1" : text);
+    vistune_host_set_property("vendor.debug.pq.dre.dbg.alg.roi_x", text);
+    vistune_host_set_property("vendor.debug.pq.dre.dbg.alg.roi_h", text + 6);
+    d.e->InitialDebugProperty();
+    d.e->UpdateDebugProperty();
+    if (mode & 4) {
+        vt_fuzz::expect_in("window x", d.e->roi_x, 0, 16);
+        vt_fuzz::expect_in("window h", d.e->roi_h, 0, 8);
+    }
     return 0;
 }

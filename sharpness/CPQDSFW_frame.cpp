@@ -27,7 +27,7 @@ int length_ratio(uint32_t num, uint32_t den) { return den == 0 ? 0 : static_cast
 int64_t ratio_boost(int64_t ratio, int32_t threshold, int32_t slope) {
     const int64_t d = ratio - (int64_t{threshold} + 1024);
     if (d <= 0) return 0;
-    const int64_t b = vt::shp::mul_sat(slope, d) / 16;
+    const int64_t b = vt::sat_mul(slope, d) / 16;
     return b < -1024 ? -1024 : (b > 4096 ? 4096 : b);
 }
 

@@ -3,14 +3,12 @@
 #include "sharpness/ds_blend.h"
 #include "sharpness/ds_internal.h"
 
+using vt::div0;
+using vt::sat32;
+using vt::sat_mul;
 using vt::shp::add_sat;
-using vt::shp::mul_sat;
-using vt::shp::sat32;
 
 namespace {
-
-// Division toward zero, 0 for a zero divisor.
-constexpr int64_t div0(int64_t a, int64_t b) { return b == 0 ? 0 : a / b; }
 
 // An arithmetic right shift by 4 (rounds toward minus infinity).
 constexpr int64_t asr4(int64_t v) { return v >= 0 ? v >> 4 : -((-v + 15) >> 4); }
@@ -22,7 +20,7 @@ int CPQDSFW::IsoAdpAlphaBlending(int a, int b, int w, int bits) { return vt::shp
 int CPQDSFW::AlphaBlend(int a, int b, int w, int n) {
     if (w == 0) return b;
     if (w == n) return a;
-    return sat32(div0(add_sat(int64_t{w} * a, mul_sat(int64_t{n} - w, b)), n));
+    return sat32(div0(add_sat(int64_t{w} * a, sat_mul(int64_t{n} - w, b)), n));
 }
 
 int CPQDSFW::min2(int a, int b) { return a < b ? a : b; }

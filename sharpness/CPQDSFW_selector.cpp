@@ -49,7 +49,7 @@ void log_deviations(PQSelectorInput const& in) {
     static char const fn[] = "PQ_selector";
     for (int i = 0; i < vt::kLumBins; ++i)
         VT_DS_LOG(fn, "diff_Hist_cdf_bin[%d] = %d  = pqSelectorInput.LumParam.Hist_cdf (%d) - %d\n", i,
-                  vt::shp::sat32(vt::lum_cdf_deviation(in.LumParam.Hist_cdf[i], i)), in.LumParam.Hist_cdf[i],
+                  vt::sat32(vt::lum_cdf_deviation(in.LumParam.Hist_cdf[i], i)), in.LumParam.Hist_cdf[i],
                   static_cast<int>(vt::kLumUniformStep * i));
 }
 

@@ -23,9 +23,9 @@ uint64_t weight(DSTransitionRegs const& r) {
 // Step k of n from start toward target: (k·target + n/2 + (n - k)·start) / n.
 uint32_t step_value(uint32_t target, uint32_t start, int k, int n) {
     if (n == 0) return 0;
+    using vt::sat_mul;
     using vt::shp::add_sat;
-    using vt::shp::mul_sat;
-    const int64_t num = add_sat(add_sat(mul_sat(k, target), n / 2), mul_sat(int64_t{n} - k, start));
+    const int64_t num = add_sat(add_sat(sat_mul(k, target), n / 2), sat_mul(int64_t{n} - k, start));
     return static_cast<uint32_t>(num / n);
 }
 

@@ -9,20 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/vt_math.h"
+
 namespace vt::shp {
 
-// A 64-bit value narrowed to 32 bits, saturating.
-constexpr int32_t sat32(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
-}
+using vt::sat32;
+using vt::sat_mul;
 
-// 64-bit products and sums that saturate instead of overflowing; they only
-// differ from plain arithmetic where that would overflow.
-inline int64_t mul_sat(int64_t a, int64_t b) {
-    int64_t r;
-    if (!__builtin_mul_overflow(a, b, &r)) return r;
-    return ((a < 0) != (b < 0)) ? INT64_MIN : INT64_MAX;
-}
+// A 64-bit sum that saturates instead of overflowing (beside the shared
+// saturating product).
 inline int64_t add_sat(int64_t a, int64_t b) {
     int64_t r;
     if (!__builtin_add_overflow(a, b, &r)) return r;
@@ -53,9 +48,11 @@ inline int32_t alpha_blend_bits(int32_t a, int32_t b, int32_t w, int32_t bits) {
     const int64_t one = int64_t{1} << n;
     if (w == 0) return b;
     if (w == one - 1) return a;
-    const int64_t mix = add_sat(int64_t{w} * a, mul_sat(one - w, b));
-    // Arithmetic shift of a negative value, written out for C++17.
-    return sat32(mix >= 0 ? mix >> n : -((-mix + one - 1) >> n));
+    const int64_t mix = add_sat(int64_t{w} * a, sat_mul(one - w, b));
+    // Arithmetic shift of a negative value, written out for C++17: ~mix is
+    // non-negative (also for the 64-bit minimum, which cannot be negated)
+    // and ~(~mix >> n) rounds toward minus infinity.
+    return sat32(mix >= 0 ? mix >> n : ~(~mix >> n));
 }
 
 // Blend of hi over lo with an 8-bit weight (w = 256 also yields hi).

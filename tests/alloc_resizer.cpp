@@ -8,6 +8,7 @@
 #include "examples/grain_host.h"
 #include "examples/resizer_host.h"
 #include "examples/sharpness_host.h"
+#include "vistune_host.h"
 
 TEST(ResizerAllocations, FramesAllocateNothing) {
     ResizerHost host;
@@ -22,6 +23,22 @@ TEST(ResizerAllocations, FramesAllocateNothing) {
         host.in->debugflagsrsz = 1;
         allocs += vt_test::allocations_in([&] { host.frame(); });
     }
+    EXPECT_EQ(allocs, 0);
+}
+
+// With diagnostics switched on every frame refreshes its levels from the
+// properties; that refresh allocates nothing either.
+TEST(ResizerAllocations, LevelRefreshAllocatesNothing) {
+    vistune_host_set_property("log.tag.LIBPQ_LOG", "V");
+    vistune_host_set_property("log.tag.rsz_detail", "E");
+    ResizerHost host;
+    host.geometry(1920, 1080, 3840, 2160);
+    host.frame();
+    const long allocs = vt_test::allocations_in([&] { host.frame(); });
+    const int level = host.fw->m_logLevels[1];
+    vistune_host_set_property("log.tag.LIBPQ_LOG", nullptr);
+    vistune_host_set_property("log.tag.rsz_detail", nullptr);
+    EXPECT_EQ(level, 6);  // refreshed
     EXPECT_EQ(allocs, 0);
 }
 

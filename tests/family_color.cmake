@@ -35,3 +35,7 @@ list(APPEND VISTUNE_REQUIRED_EXPORTS "InitialTXYZ(" "InitialTRGBXYZ(" "InitialTC
   "TVaritoneDisplayProcess::AssignVaritoneDisplayRegPanel(" "TVaritoneDisplayProcess::setTuningField("
   "RozedIrevodaver::RozedIrevodaver()" "RozedIrevodaver::onInitCommon()" "RozedIrevodaver::onInitPlatform("
   "RozedIrevodaver::onCalculate(")
+list(APPEND VISTUNE_REQUIRED_EXPORTS "ColorAISelector::PQ_selector(" "ColorAISelector::AIPQ_selector("
+  "ColorAISelector::setWhoSelector(" "TPQTransitionProcess::onInitCommon(" "TPQTransitionProcess::isFinished_C3D()"
+  "TVaritoneDisplayProcess::GetTargetXYZFromSensor(" "TVaritoneDisplayProcess::GetRGBGainBYStandardFormulaCorrection("
+  "InitialTVaritoneDisplayInput(" "InitialTVaritoneDisplayOutput(" "interpolation(")

@@ -292,3 +292,46 @@ TEST(CaltmTuning, RegisterDefaultsAndComposition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which lines each debug-mask bit switches on in one tuned frame.
+TEST(CaltmTuning, DebugMaskGatesMessages) {
+    struct Case {
+        int mask;
+        const char* text;
+        int count;
+    } cases[] = {
+        {1, "onCalculateHW: ** onCalculateHW Scenario[5]  Start **", 1},
+        {1, "onCalculateSW: ** onCalculateSW Scenario[5]  End **", 1},
+        {1, "AdaptiveExtraInfo: AdaptCALTM ISP LV : 145", 2},
+        {1, "AdaptiveExtraInfo: AdaptCALTM LV : 15", 2},
+        {1, "SearchUpperBoundAndLowerBoundIndex: Search: 150, 100, 200, 0, 1", 2},
+        {1, "GetCustomParameters: Nvram Idx: 0, 1, 2, 3", 2},
+        {1, "[Debug Log]Buffer MIDDC0, MIDDC1 : 16 16", 2},
+        {1, "Picture Scenario, CALTM Enable : 1", 2},
+        {2, "LV, ISO, CustomParametersSearchMode [NVRAM] : 10 100 0", 2},
+        {2, "CustomParametersSearchMode [LV Inter]  0", 2},
+        {2, "CurWidth, CurHeight : 4000 3000", 1},
+        {4, "Input:AdFaceL 0, AdFaceU 20, AdFaceWgt 255, AdSkinWgt 192", 1},
+        {8, "RegInterpolation: Pack Interpolation Result [102][0]", 6},  // 3 per tuned frame
+        {0, "", 0},  // nothing at all
+    };
+    for (const Case& c : cases) {
+        Grid2x2 g;
+        g.h.wrapper->pCALTMReg->DebugFlag = c.mask;
+        g.h.faces->number_of_faces = 0;
+        TAdaptiveCALTM_ExtraInfo info{};
+        info.ISO = 150;
+        info.LV = 145;
+        info.Scenario = 1;
+        info.FaceMetadata = g.h.faces.get();
+        vt_test::LogCapture log;
+        const DREInitParam p = dre_camera_param(4000, 3000);
+        g.h.wrapper->onCalculateHW(p, info, g.grid.data(), 0);
+        g.h.wrapper->onCalculateSW(p, *g.h.in, g.h.out.get(), info, g.grid.data(), 0, 4000, 3000);
+        EXPECT_EQ(log.count("AdaptCALTM", c.text), c.count) << c.mask << ": " << c.text;
+    }
+}
+
+}  // namespace

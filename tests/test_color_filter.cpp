@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "color_test_support.h"
 #include "examples/color_host.h"
 #include "test_support.h"
 #include "vistune/color.h"
@@ -151,6 +152,60 @@ TEST_F(ColorFilter, TargetVariants) {
     EXPECT_EQ(log.count("ASH", "out of range! use default target x,y"), 2);
     EXPECT_FLOAT_EQ(g->Trg_OLD_x, 0.324f);
     EXPECT_FLOAT_EQ(g->Trg_OLD_y, 0.3336f);
+}
+
+// The target white and its gains written out in double precision: the
+// strength curve, the locus, the fading panel offset, the tuning offset, the
+// rotated and projected target and its blend, then the panel's gains.
+TEST_F(ColorFilter, TargetWhiteAgainstDoublePrecision) {
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> lv(0, 255), tune(-30, 30), deg(-20, 20);
+    std::uniform_real_distribution<float> ratio(0.0f, 1.0f);
+    for (int t = 0; t < 200; ++t) {
+        auto f = make_filter();
+        AmbreliteReg& r = *f->Reg;
+        r.TuneDx = tune(rng) / 1000.0f;
+        r.TuneDy = tune(rng) / 1000.0f;
+        r.RemainShiftEn = t % 3 == 0;
+        r.ash_mod_deg = deg(rng);
+        r.ash_mod_ratio = ratio(rng);
+        const int level = lv(rng);
+        f->setStrength(level);
+
+        const double sx = double(r.RX) + r.GX + r.BX, sy = double(r.RY) + r.GY + r.BY, sz = double(r.RZ) + r.GZ + r.BZ;
+        const double ox = sx / (sx + sy + sz), oy = sy / (sx + sy + sz);
+        const double s = level / 255.0, p = s * r.MaxPercentage;
+        const int cct = int(std::floor(r.CT2Deg * p * p + p * r.CT1Deg + r.OriginalCT + 0.5));
+        float lx, ly;
+        Color_Temperature_to_xy(cct, lx, ly);
+        const double fade = r.RemainShiftEn ? 0.0 : 1.0 - s;
+        const double tx = fade * r.ShiftDx + lx + r.TuneDx * s, ty = fade * r.ShiftDy + ly + r.TuneDy * s;
+        const double ys = double(r.RX) + r.RY + r.RZ + r.GX + r.GY + r.GZ;
+        const double qx = (double(r.RX) + r.GX) / ys - ox, qy = (double(r.RY) + r.GY) / ys - oy;
+        const double th = r.ash_mod_deg / 180.0 * 3.14159265;
+        const double rx = std::cos(th) * qx - std::sin(th) * qy, ry = std::sin(th) * qx + std::cos(th) * qy;
+        const double k = ((tx - ox) * rx + (ty - oy) * ry) / (rx * rx + ry * ry);
+        const double nx = ox + 1.6 * k * rx, ny = oy + 1.6 * k * ry;
+        const double m = r.ash_mod_ratio;
+        const double ax = (1 - m) * tx + m * nx, ay = (1 - m) * ty + m * ny;
+        EXPECT_NEAR(r.Tar_x, ax, 2e-6) << t;
+        EXPECT_NEAR(r.Tar_y, ay, 2e-6) << t;
+        // Gains: solve N rgb = (x / y, 1, z / y) by Cramer's rule, N the panel
+        // matrix with white Y = 1.
+        const double n[3][3] = {{r.RX / sy, r.GX / sy, r.BX / sy}, {r.RY / sy, r.GY / sy, r.BY / sy},
+                                {r.RZ / sy, r.GZ / sy, r.BZ / sy}};
+        const double xyz[3] = {ax / ay, 1.0, (1 - ax - ay) / ay};
+        double g[3];
+        vt_test::solve3(n, xyz, g);
+        const double top = std::max(g[0], std::max(g[1], g[2]));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(r.CCORR[4 * c], g[c] / top, 2e-4) << t << " channel " << c;
+        // InvCCORR inverts the gamma-encoded gains.
+        for (int c = 0; c < 3; ++c) {
+            const double gc = r.CCORR[4 * c];
+            const double e = gc <= 0.0031308 ? 12.92 * gc : 1.055 * std::pow(gc, 1 / 2.4) - 0.055;
+            EXPECT_NEAR(r.InvCCORR[4 * c] * e, 1.0, 1e-5) << t;
+        }
+    }
 }
 
 TEST_F(ColorFilter, TuningFields) {

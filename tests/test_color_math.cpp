@@ -6,6 +6,7 @@
 #include <random>
 
 #include "color/color_internal.h"
+#include "color_test_support.h"
 #include "examples/color_host.h"
 #include "test_support.h"
 #include "vistune/color.h"
@@ -191,15 +192,11 @@ TEST_F(ColorMath, WhitePointGainsAgainstDoublePrecision) {
     RGBXYZ_to_Whitexy(panel, wx, wy);
     EXPECT_NEAR(wx, 0.311915, 1e-6);
     EXPECT_NEAR(wy, 0.327062, 1e-6);
-    // Independent: solve N rgb = XYZ by Cramer's rule in double precision.
+    // Independent: solve N rgb = XYZ in double precision.
     const double yw = 96.6295 + 290.629 + 33.8657;
     const double n[3][3] = {{205.3377 / yw, 111.6184 / yw, 84.6642 / yw},
                             {96.6295 / yw, 290.629 / yw, 33.8657 / yw},
                             {0.0, 18.9541 / yw, 445.8984 / yw}};
-    auto det3 = [](const double a[3][3]) {
-        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> ux(0.25f, 0.40f), uy(0.25f, 0.40f);
     for (int t = 0; t < 200; ++t) {
@@ -207,14 +204,9 @@ TEST_F(ColorMath, WhitePointGainsAgainstDoublePrecision) {
         float g[9];
         xy_to_CCORR(m, x, y, g);
         const double xyz[3] = {double(x) / y, 1.0, (1.0 - x - y) / y};
-        double rgb[3], top = -1e30;
-        for (int c = 0; c < 3; ++c) {
-            double a[3][3];
-            std::memcpy(a, n, sizeof a);
-            for (int r = 0; r < 3; ++r) a[r][c] = xyz[r];
-            rgb[c] = det3(a) / det3(n);
-            top = std::max(top, rgb[c]);
-        }
+        double rgb[3];
+        vt_test::solve3(n, xyz, rgb);
+        const double top = std::max(rgb[0], std::max(rgb[1], rgb[2]));
         int ones = 0;
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(g[4 * c], rgb[c] / top, 2e-5) << x << "," << y;

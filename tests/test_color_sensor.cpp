@@ -6,6 +6,7 @@
 #include <random>
 
 #include "color/varitone_internal.h"
+#include "color_test_support.h"
 #include "test_support.h"
 #include "vistune/color.h"
 #include "vistune/common.h"
@@ -191,18 +192,9 @@ Expected reference(TVaritoneDisplayReg const& reg, TColorSensorValue const& s, T
     const double yw = double(p.RY) + p.GY + p.BY;
     const double P[3][3] = {{p.RX / yw, p.GX / yw, p.BX / yw}, {p.RY / yw, p.GY / yw, p.BY / yw},
                             {p.RZ / yw, p.GZ / yw, p.BZ / yw}};
-    auto det = [](const double a[3][3]) {
-        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
     const double rhs[3] = {e.xyz.X / (1000.0 * ty), 1.0, e.xyz.Z / (1000.0 * ty)};
     double g[3];
-    for (int c = 0; c < 3; ++c) {
-        double a[3][3];
-        std::memcpy(a, P, sizeof a);
-        for (int r = 0; r < 3; ++r) a[r][c] = rhs[r];
-        g[c] = det(a) / det(P);
-    }
+    vt_test::solve3(P, rhs, g);
     double lo_g = std::min(g[0], std::min(g[1], g[2])), hi = std::max(g[0], std::max(g[1], g[2]));
     if (lo_g < 0) {
         for (double& v : g) v -= lo_g;

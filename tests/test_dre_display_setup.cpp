@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dre_display_support.h"
+#include "dre_support.h"
 #include "test_support.h"
 
 namespace {
@@ -382,6 +383,54 @@ TEST(DreDisplaySetup, SpatialKernels) {
         EXPECT_EQ(e->BlkSpaFltColRadius, c.size / 2) << c.type;
         EXPECT_EQ(kernel_sum(e->BlkSpaFltKernel), c.sum) << c.type;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's whole set-up in memory full of garbage and in zeroed memory:
+// the same stream then gives bit-identical output, so the set-up leaves no
+// frame state to chance.
+TEST(DreDisplaySetup, SetUpLeavesNothingToChance) {
+    std::unique_ptr<DREVPTopInput> in(new DREVPTopInput{});
+    std::unique_ptr<DREVPTopOutput> out[2] = {std::unique_ptr<DREVPTopOutput>(new DREVPTopOutput),
+                                              std::unique_ptr<DREVPTopOutput>(new DREVPTopOutput)};
+    DreDisplay a(0xA5), b(0x00);
+    for (DreDisplay* d : {&a, &b}) {
+        d->setup(1920, 1080, 0);
+        d->e->initDRERegEntry();
+        d->e->onLoadTable(0);
+        d->e->setDebugFlags(0);
+        for (int& t : d->e->aiThreshold) t = 0;
+    }
+    std::unique_ptr<DREVPTopInput> in_b(new DREVPTopInput);
+    for (int f = 0; f < 14; ++f) {
+        // Textured statistics with a scene cut every five frames.
+        for (DREVPTopInput* x : {in.get(), in_b.get()}) {
+            int carried[8][16][17];
+            std::memcpy(carried, x->PreFloatCurve, sizeof carried);
+            vt_test::fill_scene(*x, 8, 16, 1920, 1080, f / 5);
+            if (f > 0) std::memcpy(x->PreFloatCurve, carried, sizeof carried);
+        }
+        if (f == 9) {  // a session switch in the middle of the stream
+            DREsharedata rec;
+            a.e->getShareMemory(&rec);
+            a.e->setShareMemory(&rec);
+            b.e->setShareMemory(&rec);
+        }
+        a.e->onCalculate(*in, out[0].get());
+        b.e->onCalculate(*in_b, out[1].get());
+        ASSERT_EQ(std::memcmp(out[0].get(), out[1].get(), sizeof(DREVPTopOutput)), 0) << "frame " << f;
+        std::memcpy(in->PreFloatCurve, out[0]->CurFloatCurve, sizeof in->PreFloatCurve);
+        std::memcpy(in_b->PreFloatCurve, out[1]->CurFloatCurve, sizeof in_b->PreFloatCurve);
+    }
+    EXPECT_EQ(std::memcmp(a.share, b.share, sizeof(DREsharedata)), 0);
+    int moved = 0;  // the stream did shape the curves
+    for (int y = 0; y < 8; ++y)
+        for (int c = 0; c < 16; ++c)
+            for (int i = 1; i < 16; ++i) moved += out[0]->DRECurveSet[y][c][i] != 16 * i;
+    EXPECT_GT(moved, 100);
 }
 
 }  // namespace

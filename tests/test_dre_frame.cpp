@@ -16,7 +16,7 @@ using vt_test::identity_point;
 // A display engine set up as a host does, playing a synthetic stream.
 struct Stream {
     vt_test::DreDisplay d;
-    std::unique_ptr<DREVPTopInput> in{new DREVPTopInput};
+    std::unique_ptr<DREVPTopInput> in{new DREVPTopInput()};  // zeroed: tests read words they do not set
     std::unique_ptr<DREVPTopOutput> out{new DREVPTopOutput};
     int phase = 0;
 
@@ -498,6 +498,115 @@ TEST(DreFrame, LongFlatStreamStaysOnTarget) {
         EXPECT_EQ(s.out->CurFloatCurve[2][3][k] >> 7, s.e().CurTgtCurve[2][3][k]);
         EXPECT_LE(s.d.share->shareFltCoef[2][3], 255);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DreFrame, LongPauseStaysIdentity) {
+    // A pause beyond initialTransitionFrame + 11: FrameCount never passes it.
+    Stream s(0xA5, 20, 0);
+    for (int n = 0; n < 30; ++n) s.frame();
+    EXPECT_EQ(s.e().FrameCount, 11);
+    EXPECT_TRUE(identity_everywhere(*s.out));
+}
+
+TEST(DreFrame, SessionSwitchCoefficientsAndSkin) {
+    Stream s;
+    for (int n = 0; n < 6; ++n) s.frame();
+    DREsharedata rec;
+    s.e().getShareMemory(&rec);
+    for (auto& row : rec.sharePreSkinWgt)
+        for (uint16_t& w : row) w = 77;
+    for (auto& row : rec.shareFltCoef)
+        for (uint8_t& c : row) c = 200;
+    s.e().setShareMemory(&rec);
+    EXPECT_EQ(s.e().session_switch_skin, 0);
+    for (int n = 0; n < 2; ++n) {  // the skin weights of the record are adopted
+        s.frame();
+        EXPECT_EQ(s.e().PreSkinWgt[3][3], 77);
+        EXPECT_EQ(s.e().session_switch_skin, n + 1);
+    }
+    // Hand-over frames keep the record's coefficients; then they decay by
+    // two bits a frame down to the minimum, and from 25 on are dynamic.
+    for (int n = 2; n < 11; ++n) s.frame();
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], 200);
+    s.frame();  // session_switch 12
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], 50);
+    s.frame();
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], 12);
+    s.frame();
+    EXPECT_EQ(s.d.share->shareFltCoef[2][2], s.d.reg->dre_dync_flt_coef_min);
+    while (s.e().session_switch <= 24) s.frame();
+    EXPECT_EQ(s.e().session_switch, 25);
+}
+
+TEST(DreFrame, FilterOffAdoptsSharedTargets) {
+    Stream s;
+    for (int n = 0; n < 4; ++n) s.frame();
+    DREsharedata rec;
+    s.e().getShareMemory(&rec);
+    for (auto& blk : rec.shareTgtCurve)
+        for (auto& c : blk)
+            for (int k = 0; k < 17; ++k) c[k] = static_cast<uint8_t>(k * 15);
+    s.e().setShareMemory(&rec);
+    s.d.reg->dre_gain_flt_en = 0;
+    s.frame();
+    s.frame();
+    for (int k = 0; k < 17; ++k) EXPECT_EQ(s.out->CurFloatCurve[4][4][k], (k * 15) << 7);
+    s.frame();  // from the third frame the engine's own targets
+    EXPECT_EQ(s.out->CurFloatCurve[4][4][9], s.e().CurTgtCurve[4][4][9] << 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DreFrame, SkinWeightEasesDuringTheTransition) {
+    struct Case {
+        int frame_count, weight;  // 32/n rounded, n = pause + transition - FrameCount
+    } cases[] = {{3, 11}, {4, 16}, {5, 32}, {6, 1}, {1, 1}};
+    for (const Case& c : cases) {
+        Stream s(0xA5, 1, 5);
+        s.e().FrameCount = c.frame_count;
+        s.e().session_switch_skin = 5;
+        for (auto& row : s.e().RawSkinWgtSet)
+            for (int& w : row) w = 0;
+        s.e().RawSkinWgtSet[3][3] = 200;  // own layer: (128 * 200 + 128) >> 8 = 100
+        for (auto& row : s.e().PreSkinWgt)
+            for (int& w : row) w = 40;
+        s.e().BlkSTFP(*s.in, s.out.get());
+        EXPECT_EQ(s.e().PreSkinWgt[3][3], (40 * (32 - c.weight) + 100 * c.weight) >> 5) << c.frame_count;
+        EXPECT_EQ(s.d.share->sharePreSkinWgt[3][3], s.e().PreSkinWgt[3][3]);
+        EXPECT_EQ(s.e().session_switch_skin, 6);
+    }
+}
+
+TEST(DreCurvesLog, BinIndexSpread) {
+    // First and last bins each above th: BinIdxDiff = ((0 + 16) * total + 128) >> 8.
+    vt_test::LogCapture log;
+    vt_test::DisplayRig r;
+    auto in = std::make_unique<DREVPTopInput>();
+    vt_test::fill_scene(*in, 8, 16, 1920, 1080, 0);
+    for (int b = 0; b < 17; ++b) in->DREMaxHisSet[0][0][b] = 0;
+    in->DREMaxHisSet[0][0][0] = 100;
+    in->DREMaxHisSet[0][0][16] = 100;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            r.work->EarlyTerm[y][x] = 1;
+            r.work->FlatWgt[y][x] = 256;
+        }
+    r->log_state_list[1] = 3;
+    r->roi_blk_x_end = 1;
+    r->roi_blk_y_end = 1;
+    r->DRECurveCalculation(*in);
+    const auto& lines = log.lines();
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].text.find("** [Blending Info] BinIdxDiff **") != std::string::npos) {
+            EXPECT_EQ(lines[i + 1].text, "DRECurveCalculation: 13 ");
+        }
+    EXPECT_EQ(log.count("KELDA", "** [Blending Info] BinIdxDiff **"), 1);
 }
 
 }  // namespace

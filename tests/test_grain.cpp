@@ -265,6 +265,17 @@ TEST(GrainWrapper, ResultsAndDumps) {
         EXPECT_EQ(dump_lines(2), 98);
     }
     {
+        SCOPED_TRACE("no ISP image");
+        HFGInput_frame plain = frame_input();
+        EXPECT_EQ(w.onCalculateFrame(250, 400, 100, &upper, &lower, nullptr, &plain, &out, 0), 0);
+        EXPECT_EQ(plain.HFC_SL2_LINK_EN, 0u);  // the set's link word (206) is overruled
+        EXPECT_EQ(plain.SLK_GAIN_4, 117u);     // shading fields untouched
+        EXPECT_EQ(out.oSL2_HRZ_COMP, 2048u);   // default shading registers
+        EXPECT_EQ(out.oSL2_CENTR_X, 0u);
+        EXPECT_EQ(out.oSL2_GAIN_4, 255u);
+        EXPECT_EQ(out.oSL2_SLP_1, 256u);
+    }
+    {
         SCOPED_TRACE("tuning mode");
         HFGInput_frame tuned = frame_input();
         HFGInput_frame before = tuned;

@@ -57,6 +57,60 @@ TEST(Math, BranchFreeSaturatingConversion) {
     for (float v : values) ASSERT_EQ(vt::sat_cast_i32(v), vt::sat_cast<int32_t>(v)) << v;
 }
 
+namespace {
+
+// sat_cast with every compare in long double, where all limits and all
+// float and double values are exact.
+template <typename I, typename F>
+I sat_cast_long_double(F v) {
+    if (std::isnan(v)) return 0;
+    const long double x = v;
+    if (x <= static_cast<long double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+    if (x >= static_cast<long double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+}
+
+// The values around each limit of I (a few steps of F either side, and a
+// half below and above), NaN, infinities and random bit patterns.
+template <typename I, typename F>
+void expect_same_as_long_double() {
+    std::vector<F> values = {std::numeric_limits<F>::quiet_NaN(), std::numeric_limits<F>::infinity(),
+                             -std::numeric_limits<F>::infinity(), F(0), -F(0)};
+    for (const long double limit : {static_cast<long double>(std::numeric_limits<I>::min()),
+                                    static_cast<long double>(std::numeric_limits<I>::max()), 0.0L}) {
+        for (const long double off : {-1.5L, -1.0L, -0.5L, 0.5L, 1.0L, 1.5L}) values.push_back(static_cast<F>(limit + off));
+        F up = static_cast<F>(limit), down = up;
+        for (int k = 0; k < 8; ++k) {
+            values.push_back(up = std::nextafter(up, std::numeric_limits<F>::infinity()));
+            values.push_back(down = std::nextafter(down, -std::numeric_limits<F>::infinity()));
+        }
+    }
+    uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        F f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+    }
+    for (const F v : values)
+        ASSERT_EQ(vt::sat_cast<I>(v), sat_cast_long_double<I>(v)) << sizeof(I) << " " << static_cast<double>(v);
+}
+
+}  // namespace
+
+// The fast compare of sat_cast for targets of 32 bits or less gives what
+// the long double compare gives, for float and double sources.
+TEST(Math, NarrowSaturatingConversionMatchesLongDoubleCompare) {
+    expect_same_as_long_double<int8_t, float>();
+    expect_same_as_long_double<uint8_t, double>();
+    expect_same_as_long_double<int16_t, double>();
+    expect_same_as_long_double<uint16_t, float>();
+    expect_same_as_long_double<int32_t, float>();
+    expect_same_as_long_double<int32_t, double>();
+    expect_same_as_long_double<uint32_t, float>();
+    expect_same_as_long_double<uint32_t, double>();
+}
+
 TEST(Math, TwosComplementPacking) {
     EXPECT_EQ(vt::pack_twos(-1, 16), 0xFFFFu);
     EXPECT_EQ(vt::pack_twos(-8192, 17), 0x1E000u);

@@ -462,3 +462,35 @@ TEST(ResizerFrame, ScalerAgainstIntegerModel) {
                     g.gc_gain <= 255);
     }
 }
+
+// The zoom factor x1024 of the larger step, taken unsigned; steps below
+// 4096 count as 8x. A group with thresholds R-1, R, R+1 and offsets 50,
+// 100 gives its P1 (base + 50) only when the factor is exactly R.
+TEST(ResizerFrame, ZoomFactor) {
+    struct Case {
+        int32_t step_x, step_y;
+        int factor;
+    } const cases[] = {
+        {16379, 16376, 2048},  // 1080p to 4K
+        {32768, 16384, 1024},  {4095, 100, 8192}, {4096, 0, 8192},
+        {65536, 65537, 511},   // trunc(32768 / 65537 * 1024)
+        {-1, 16379, 0},        // 0xFFFFFFFF is the larger step
+    };
+    ResizerHost host(false);
+    RszReg& r = host.fw->m_rszReg;
+    for (Case const& c : cases) {
+        r.IBSE_clip_thr = 10;
+        r.IBSE_clip_thr_ratio_thr0 = c.factor - 1;
+        r.IBSE_clip_thr_ratio_thr1 = c.factor;
+        r.IBSE_clip_thr_ratio_thr2 = c.factor + 1;
+        r.IBSE_clip_thr_clip1 = 50;
+        r.IBSE_clip_thr_clip2 = 100;
+        r.IBSE_clip_thr_min = 0;
+        r.IBSE_clip_thr_max = 255;
+        RszOutput out{};
+        out.coeffStepX = c.step_x;
+        out.coeffStepY = c.step_y;
+        host.fw->rsz_ultraRes(host.in.get(), &out);
+        EXPECT_EQ(out.ibse_clip_thr, 60) << c.step_x << ", " << c.step_y;
+    }
+}

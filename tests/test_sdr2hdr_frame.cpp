@@ -239,9 +239,10 @@ TEST_F(Sdr2HdrStream, TruncateModeStartCurve) {
     for (int k = 0; k < 16; ++k) EXPECT_EQ((&out_->reg_slope0)[k], 41943u);
 }
 
-// The template at 400 nits reaches full output before knee 15 (43827): the
+// The template at 400 nits reaches full output before knee 15 (51199): the
 // end-knee formula would put knee 16 at 17138, a curve running backwards.
-// It stays at knee 15. At 500 nits likewise.
+// It stays at knee 15. At 500 nits likewise (21421 after 63999). A template
+// that does not reach full output first keeps the formula's end knee.
 TEST_F(Sdr2HdrStream, TemplateStartCurveEndsAtOrAfterKnee15) {
     for (uint32_t panel : {400u, 500u}) {
         StreamSetup s;
@@ -264,6 +265,18 @@ TEST_F(Sdr2HdrStream, TemplateStartCurveEndsAtOrAfterKnee15) {
         for (int k = 0; k < 16; ++k) EXPECT_EQ((&out_->reg_slope0)[k], std::min(sl[k], 0x7FFFFu));
         EXPECT_EQ(mv().hist_70_100_percent_nits[32], 4095);
     }
+    StreamSetup s;
+    s.transfer = kPq;
+    start(s, [](SDR2HDRFWReg& r) {
+        const uint32_t p[17] = {0,      2680,   7528,   15392,  26584,  41744,  60856,  84288, 112280,
+                                142856, 180304, 222936, 270920, 324448, 383688, 448792, 524280};
+        const uint32_t sl[16] = {3102,  3456,  5314, 7484, 11692, 17850, 18500, 17676,
+                                 13516, 11074, 8558, 7166, 5856,  4636,  4408,  4220};
+        std::memcpy(r.sw_p, p, sizeof p);
+        std::memcpy(r.sw_slope, sl, sizeof sl);
+    });
+    EXPECT_EQ(out_->reg_p15, 43827u);
+    EXPECT_EQ(out_->reg_p16, 50450u);  // 43827 + (268431360 - 250547541) / 2700
 }
 
 TEST_F(Sdr2HdrStream, NullArgumentsChangeNothing) {
@@ -473,6 +486,37 @@ TEST_F(Sdr2HdrStream, UsableHistogramStreamReplaysBitIdentically) {
     }
     EXPECT_EQ(rec().iCurrFrmNum_Fw, 41u);
     EXPECT_NE(reg().cust_target_nits, 0u);
+}
+
+// Every curve type, and frames past the ramp-in window (a record whose
+// counter is already late), where the low-flicker codes choose the rule.
+TEST_F(Sdr2HdrStream, ReplayAcrossCurveTypesAndLateFrames) {
+    const struct {
+        Tune tune;
+        uint32_t counter;  // the record's frame counter before the first frame; 0 keeps the set-up's
+    } cases[] = {
+        {[](SDR2HDRFWReg& r) { r.tone_mapping_curve_type = 0; }, 0},
+        {[](SDR2HDRFWReg& r) { r.tone_mapping_curve_type = 0; r.TMcurve_dynamic_rendering = 1; }, 150},
+        {[](SDR2HDRFWReg& r) { r.tone_mapping_curve_type = 1; }, 150},
+        {[](SDR2HDRFWReg& r) { r.tone_mapping_curve_type = 2; }, 0},
+        {[](SDR2HDRFWReg& r) { r.tone_mapping_curve_type = 2; }, 150},
+    };
+    for (const auto& c : cases) {
+        start({}, c.tune);
+        if (c.counter != 0) in_->SDR2HDRFW_FBMV.iCurrFrmNum_Fw = c.counter;
+        uint32_t codes = 0;
+        for (int f = 0; f < 30; ++f) {
+            fill_histogram(in_.get(), f < 12 ? 7u + f % 2 : 60u + f);  // scene change at 12
+            if (f >= 20 && f < 24) std::memset(in_->RGBmaxHistogram_1 + 20, 0, 37 * 4);  // a fade-out
+            std::memset(in_->outAIHDR.Slope, 140 + (f * 11) % 70, 16);
+            frame();
+            codes |= 1u << mv().low_flicker_mode_case_flag;
+        }
+        if (c.counter != 0) {
+            EXPECT_EQ(codes & (1u << 6), 0u) << "late frames leave the ramp-in";
+            EXPECT_NE(codes & ~(1u << 6), 0u);
+        }
+    }
 }
 
 // --- Static frames ----------------------------------------------------------

@@ -3,6 +3,7 @@
 // and random streams beside an independent reading of the rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -58,6 +59,27 @@ TEST(SharpnessFrame, FilteredIso) {
         EXPECT_EQ(h.fw->mPrevISO, iso[f]) << f;
         EXPECT_EQ(o.tdshp_coring_zero, zero[f]) << f;
     }
+}
+
+TEST(SharpnessFrame, IsoAtTheFirstThreshold) {
+    // At ISO thr0 the blended words keep the host's values (soft-coring
+    // from a weight of 0), while the coring values are recomputed.
+    SharpnessHost h = builtin(false, 200);
+    h.in.iHWReg.tdshp_coring_value = h.in.iHWReg.tdshp_high_coring_value = h.in.iHWReg.tdshp_mid_coring_value = 9;
+    h.in.iHWReg.tdshp_coring_zero = 3;
+    h.in.iHWReg.tdshp_coring_thr = 7;
+    h.in.iHWReg.edf_flat_th = 21;
+    DSHWReg const& o = h.frame().iHWReg;
+    const std::pair<uint32_t, uint32_t> same[] = {
+        {o.tdshp_coring_zero, 3},      {o.tdshp_coring_thr, 7},       {o.tdshp_gain, 32},
+        {o.tdshp_high_coring_zero, 2}, {o.tdshp_high_coring_thr, 4},  {o.tdshp_mid_coring_zero, 2},
+        {o.tdshp_mid_coring_thr, 4},   {o.edf_flat_th, 21},           {o.edf_detail_rise_th, 16},
+        {o.tdshp_softcoring_gain, 16}, {o.tdshp_high_softcoring_gain, 16}, {o.tdshp_mid_softcoring_gain, 16}};
+    for (auto const& [got, want] : same) EXPECT_EQ(got, want);
+    // 3 + ((8·4 + 8) >> 4), 2 + ((10·2 + 8) >> 4), 2 + ((7·2 + 8) >> 4).
+    EXPECT_EQ(o.tdshp_coring_value, 5u);
+    EXPECT_EQ(o.tdshp_high_coring_value, 3u);
+    EXPECT_EQ(o.tdshp_mid_coring_value, 3u);
 }
 
 TEST(SharpnessFrame, UpSlopeBoost) {
@@ -302,11 +324,175 @@ TEST(SharpnessFrame, ExtremeArgumentsSaturate) {
     EXPECT_EQ(fw.IsoAdpGetCorGain(kMax, 0, 0, kMax, kMin, 8), 127);
     EXPECT_EQ(fw.AlphaBlend(kMax, kMin, kMin, kMax), kMin);
     EXPECT_EQ(fw.IsoAdpAlphaBlending(kMax, kMax, kMin, 31), kMax);
+    // A mix that saturates at the 64-bit minimum still shifts toward minus
+    // infinity.
+    EXPECT_EQ(fw.IsoAdpAlphaBlending(1, kMin, kMin, 31), kMin);
+    EXPECT_EQ(fw.IsoAdpAlphaBlending(-1, 0, 1, 8), -1);
     EXPECT_EQ(fw.UltraResGetReg(kMax, 0, kMin, 0, kMax, kMax, kMax, 0, 255), 255);
     EXPECT_EQ(fw.IsoAdpGetReg(kMax, kMax, kMin, kMin, kMin, kMin, kMax, kMax, kMax, 0, 255), 255);
     // A step outside 1..n has no meaning; it only must not overflow.
     (void)fw.ModeInterpolation(0xFFFFFFFFu, 0xFFFFFFFFu, kMin, kMax);
     EXPECT_EQ(fw.ModeInterpolation(0xFFFFFFFFu, 0xFFFFFFFFu, kMax, kMax), 0xFFFFFFFFu);
+}
+
+// --- The whole frame read independently, beside the library ------------------
+
+long long ref_ratio(long long r, long long v, long long t0, long long t1, long long t2, long long c0, long long c1) {
+    const long long p1 = ref_clamp(v + c0, 0, 255), p2 = ref_clamp(v + c0 + c1, 0, 255);
+    if (r <= t0) return v;
+    if (r <= t1) return ref_blend(p1, v, ref_weight(r, t0, t1));
+    if (r <= t2) return ref_blend(p2, p1, ref_weight(r, t1, t2));
+    return p2;
+}
+long long ref_boost(long long ratio, long long thr, long long slope) {
+    const long long d = ratio - (thr + 1024);
+    return d <= 0 ? 0 : ref_clamp(slope * d / 16, -1024, 4096);
+}
+long long ref_len_ratio(uint32_t num, uint32_t den) { return den == 0 ? 0 : static_cast<int>((num << 10) / den); }
+
+// One frame with the transition idle: the stages on the host's registers.
+// `t` is the frame's tuning set (the strength may rewrite four clips).
+DSHWReg ref_frame(DSInput const& in, DSReg& t, long long& prevIso, int strength, int urStrength) {
+    DSHWReg o = in.iHWReg;
+    if (t.DS_en == 0) return o;
+    long long upH = 1024, downH = 1024, upV = 1024, downV = 1024;
+    if (in.SrcWidth >= in.DstWidth) downH = ref_len_ratio(in.SrcWidth, in.DstWidth);
+    else upH = ref_len_ratio(in.DstWidth, in.SrcWidth);
+    if (in.SrcHeight >= in.DstHeight) downV = ref_len_ratio(in.SrcHeight, in.DstHeight);
+    else upV = ref_len_ratio(in.DstHeight, in.SrcHeight);
+
+    // Gains by ratio, small source, user strength.
+    const long long bu = ref_boost(std::max(upH, upV), t.iUpThreshold, t.iUpSlope);
+    const long long bt = bu + ref_boost(std::max(downH, downV), t.iDownThreshold, t.iDownSlope);
+    long long high = ref_clamp(o.tdshp_gain_high + o.tdshp_gain_high * bu / 1024, 0, 255);
+    long long mid = ref_clamp(o.tdshp_gain_mid + o.tdshp_gain_mid * bt / 1024, 0, 255);
+    long long highSoft = std::min<long long>(o.tdshp_high_softcoring_gain, high);
+    long long midSoft = std::min<long long>(o.tdshp_mid_softcoring_gain, mid);
+    if (in.SrcHeight < 361 || in.SrcWidth <= 480) {
+        high = in.iHWReg.tdshp_gain_high >> 2;
+        mid = in.iHWReg.tdshp_gain_mid >> 2;
+    }
+    static const long long kStrengths[5] = {8, 32, 64, 96, 128};
+    if (strength >= 1 && strength <= 5) high = mid = kStrengths[strength - 1];
+
+    // Ultra-resolution.
+    if (t.iUltraRes_en != 0 && in.SrcHeight >= 361 && in.SrcWidth >= 481) {
+        const long long r = std::min(upH, upV);
+        if (urStrength == 1 || urStrength == 2)
+            t.iUltraRes_gain_mid_clip0 = t.iUltraRes_gain_mid_clip1 = t.iUltraRes_gain_high_clip0 =
+                t.iUltraRes_gain_high_clip1 = urStrength * 20;
+        auto ur = [&](long long v, int c0, int c1) {
+            return ref_ratio(r, v, t.iUltraRes_ratio_thr0, t.iUltraRes_ratio_thr1, t.iUltraRes_ratio_thr2, c0, c1);
+        };
+        mid = ur(mid, t.iUltraRes_gain_mid_clip0, t.iUltraRes_gain_mid_clip1);
+        high = ur(high, t.iUltraRes_gain_high_clip0, t.iUltraRes_gain_high_clip1);
+        o.edf_edge_gain = ur(o.edf_edge_gain, t.iUltraRes_edf_edge_gain_clip0, t.iUltraRes_edf_edge_gain_clip1);
+        o.edf_detail_gain = ur(o.edf_detail_gain, t.iUltraRes_edf_detail_gain_clip0, t.iUltraRes_edf_detail_gain_clip1);
+        o.edf_flat_gain = ur(o.edf_flat_gain, t.iUltraRes_edf_flat_gain_clip0, t.iUltraRes_edf_flat_gain_clip1);
+        o.tdshp_clip_thr = ur(o.tdshp_clip_thr, t.iUltraRes_clip_thr_clip0, t.iUltraRes_clip_thr_clip1);
+        o.tdshp_clip_ratio = ur(o.tdshp_clip_ratio, t.iUltraRes_clip_ratio_clip0, t.iUltraRes_clip_ratio_clip1);
+        highSoft = std::min(highSoft, high);
+        midSoft = std::min(midSoft, mid);
+    }
+    o.tdshp_gain_high = static_cast<uint32_t>(high);
+    o.tdshp_gain_mid = static_cast<uint32_t>(mid);
+    o.tdshp_high_softcoring_gain = static_cast<uint32_t>(highSoft);
+    o.tdshp_mid_softcoring_gain = static_cast<uint32_t>(midSoft);
+
+    // ISO-adaptive coring.
+    if (t.iISO_en == 0) return o;
+    const long long iso = in.VideoImgSwitch != 0 ? in.inISOSpeed
+                                                 : (t.iISO_IIR_alpha * prevIso + in.inISOSpeed * (256 - t.iISO_IIR_alpha)) / 256;
+    prevIso = iso;
+    const long long th[4] = {t.iISO_thr0, t.iISO_thr1, t.iISO_thr2, t.iISO_thr3};
+    auto adapt = [&](long long v, int c2, int c1, int c0) {
+        const long long c[3] = {c0, c1, c2};
+        return ref_iso(iso, v, th, c);
+    };
+    const long long zero = adapt(o.tdshp_coring_zero, t.iCorZero_clip2, t.iCorZero_clip1, t.iCorZero_clip0);
+    const long long thr = adapt(o.tdshp_coring_thr, t.iCorThr_clip2, t.iCorThr_clip1, t.iCorThr_clip0);
+    const long long gain = adapt(o.tdshp_gain, t.iGain_clip2, t.iGain_clip1, t.iGain_clip0);
+    const long long hZero = adapt(o.tdshp_high_coring_zero, t.iHighCorZero_clip2, t.iHighCorZero_clip1, t.iHighCorZero_clip0);
+    const long long hThr = adapt(o.tdshp_high_coring_thr, t.iHighCorThr_clip2, t.iHighCorThr_clip1, t.iHighCorThr_clip0);
+    const long long mZero = adapt(o.tdshp_mid_coring_zero, t.iMidCorZero_clip2, t.iMidCorZero_clip1, t.iMidCorZero_clip0);
+    const long long mThr = adapt(o.tdshp_mid_coring_thr, t.iMidCorThr_clip2, t.iMidCorThr_clip1, t.iMidCorThr_clip0);
+    const long long cg = adapt(0, t.iCorGain_clip2, t.iCorGain_clip1, t.iCorGain_clip0);
+    const long long hCg = adapt(0, t.iHighCorGain_clip2, t.iHighCorGain_clip1, t.iHighCorGain_clip0);
+    const long long mCg = adapt(0, t.iMidCorGain_clip2, t.iMidCorGain_clip1, t.iMidCorGain_clip0);
+    o.edf_flat_th = adapt(o.edf_flat_th, t.i_edf_flat_th_clip2, t.i_edf_flat_th_clip1, t.i_edf_flat_th_clip0);
+    o.edf_detail_rise_th = adapt(o.edf_detail_rise_th, t.i_edf_detail_rise_th_clip2, t.i_edf_detail_rise_th_clip1,
+                                 t.i_edf_detail_rise_th_clip0);
+    const long long soft = ref_cor_gain(gain, o.tdshp_softcoring_gain, zero, thr, o.tdshp_coring_value, cg);
+    const long long hSoft = ref_cor_gain(high, highSoft, hZero, hThr, o.tdshp_high_coring_value, hCg);
+    const long long mSoft = ref_cor_gain(mid, midSoft, mZero, mThr, o.tdshp_mid_coring_value, mCg);
+    auto reg = [](long long v) { return static_cast<uint32_t>(ref_clamp(v, 0, 255)); };
+    o.tdshp_coring_value = reg(ref_cor_value(zero, thr, gain, soft));
+    o.tdshp_high_coring_value = reg(ref_cor_value(hZero, hThr, high, hSoft));
+    o.tdshp_mid_coring_value = reg(ref_cor_value(mZero, mThr, mid, mSoft));
+    o.tdshp_softcoring_gain = reg(soft);
+    o.tdshp_high_softcoring_gain = reg(hSoft);
+    o.tdshp_mid_softcoring_gain = reg(mSoft);
+    o.tdshp_coring_zero = zero;
+    o.tdshp_coring_thr = thr;
+    o.tdshp_gain = gain;
+    o.tdshp_high_coring_zero = hZero;
+    o.tdshp_high_coring_thr = hThr;
+    o.tdshp_mid_coring_zero = mZero;
+    o.tdshp_mid_coring_thr = mThr;
+    return o;
+}
+
+// A random frame: sizes, ISO mode and value, and host registers in 0..255.
+template <typename Pick>
+void random_frame(DSInput& in, Pick& pick, int maxIso) {
+    in.SrcWidth = static_cast<uint32_t>(pick(0, 4096));
+    in.SrcHeight = static_cast<uint32_t>(pick(0, 2400));
+    in.DstWidth = static_cast<uint32_t>(pick(0, 4096));
+    in.DstHeight = static_cast<uint32_t>(pick(0, 2400));
+    in.VideoImgSwitch = static_cast<uint32_t>(pick(0, 1));
+    in.inISOSpeed = static_cast<uint32_t>(pick(0, maxIso));
+    uint32_t* r = reinterpret_cast<uint32_t*>(&in.iHWReg);
+    for (int i = 0; i < 146; ++i) r[i] = static_cast<uint32_t>(pick(0, 255));
+}
+
+TEST(SharpnessFrame, StreamsMatchAnIndependentReading) {
+    std::mt19937 rng(6102);
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    for (int stream = 0; stream < 300; ++stream) {
+        CPQDSFW fw(stream % 5 == 4);
+        DSReg tuning = *fw.pDSReg;
+        int32_t* w = reinterpret_cast<int32_t*>(&tuning);
+        for (int i = 11; i <= 46; ++i) w[i] = pick(-40, 40);  // the ISO offsets
+        for (int i = 51; i <= 64; ++i) w[i] = pick(-40, 40);  // the ultra-resolution offsets
+        tuning.DS_en = pick(0, 9) != 0;
+        tuning.iUpSlope = pick(-64, 64);
+        tuning.iDownSlope = pick(-64, 64);
+        tuning.iUpThreshold = pick(-512, 2048);
+        tuning.iDownThreshold = pick(-512, 2048);
+        tuning.iISO_en = pick(0, 5) != 0;
+        tuning.iUltraRes_en = pick(0, 5) != 0;
+        for (int32_t* th : {&tuning.iISO_thr0, &tuning.iISO_thr1, &tuning.iISO_thr2, &tuning.iISO_thr3}) *th = pick(0, 3000);
+        tuning.iISO_IIR_alpha = pick(0, 256);
+        for (int32_t* th : {&tuning.iUltraRes_ratio_thr0, &tuning.iUltraRes_ratio_thr1, &tuning.iUltraRes_ratio_thr2})
+            *th = pick(900, 2200);
+        *fw.pDSRegPlatform = tuning;
+        fw.mShpStrength = pick(0, 6);
+        fw.mURStrength = pick(0, 3);
+        long long prevIso = 0;
+        for (int f = 0; f < 8; ++f) {
+            DSInput in{};
+            random_frame(in, pick, 4000);
+            DSOutput out{};
+            fw.onLoadTable(&in);
+            fw.onCalculate(&in, &out);
+            DSReg t = tuning;
+            const DSHWReg want = ref_frame(in, t, prevIso, fw.mShpStrength, fw.mURStrength);
+            for (int i = 0; i < 146; ++i)
+                ASSERT_EQ(reinterpret_cast<uint32_t const*>(&out.iHWReg)[i], reinterpret_cast<uint32_t const*>(&want)[i])
+                    << DSOutput_cmparam[i] << " stream " << stream << " frame " << f;
+            ASSERT_EQ(std::memcmp(fw.pDSReg, &t, sizeof t), 0) << stream << ":" << f;
+        }
+    }
 }
 
 // Random streams: every register the frame computes stays in 0..255, and a
@@ -329,14 +515,7 @@ TEST(SharpnessFrame, RandomStreams) {
         }
         for (int f = 0; f < 30; ++f) {
             DSInput in = a.in;
-            in.SrcWidth = static_cast<uint32_t>(pick(0, 4096));
-            in.SrcHeight = static_cast<uint32_t>(pick(0, 2400));
-            in.DstWidth = static_cast<uint32_t>(pick(0, 4096));
-            in.DstHeight = static_cast<uint32_t>(pick(0, 2400));
-            in.VideoImgSwitch = static_cast<uint32_t>(pick(0, 1));
-            in.inISOSpeed = static_cast<uint32_t>(pick(0, 6400));
-            uint32_t* w = reinterpret_cast<uint32_t*>(&in.iHWReg);
-            for (int i = 0; i < 146; ++i) w[i] = static_cast<uint32_t>(pick(0, 255));
+            random_frame(in, pick, 6400);
             if (f % 7 == 0)
                 for (SharpnessHost* h : {&a, &b}) h->fw->EnableDSHPTransition(true);
             a.in = b.in = in;
