@@ -112,6 +112,56 @@ void record_exif(TAdaptiveCALTMFace_Exif& exif, TAdaptiveCALTMFace_Dump& dump,
     std::memcpy(&dump, &exif, sizeof exif);
 }
 
+// The process-wide geometry of this frame: sizes, grid (limited to 16 x 8)
+// and block sizes, and the face-coordinate ranges.
+void set_face_geometry(const DRETopInput& in) {
+    set_geometry(in);
+    static const char kFunc[] = "onCalculateFaceConf";
+    if (caltm_bit(1)) VT_CALTM_LOG("%s: CurWidth, CurHeight : %d %d", kFunc, imgWidth, imgHeight);
+    if (blkXnum > kCols || blkYnum > kRows) {
+        if (caltm_bit(0)) VT_CALTM_LOG("%s: Err! blk_x_num, blk_y_num : %d %d", kFunc, blkXnum, blkYnum);
+        blkXnum = kCols;
+        blkYnum = kRows;
+    }
+    blkXnum = std::max(blkXnum, 0);
+    blkYnum = std::max(blkYnum, 0);
+    if (caltm_bit(1)) VT_CALTM_LOG("%s: blk_x_num, blk_y_num : %d %d", kFunc, blkXnum, blkYnum);
+    blkWidth = block_size(imgWidth, blkXnum);
+    blkHeight = block_size(imgHeight, blkYnum);
+    FDWidthmin = 0;
+    FDWidthmax = imgWidth - 1;
+    FDHeightmin = 0;
+    FDHeightmax = imgHeight - 1;
+}
+
+// At most 15 faces (a negative count is none).
+void limit_face_count(ZyxCameraFaceMetadata& f) {
+    static const char kFunc[] = "onCalculateFaceConf";
+    if (caltm_bit(7)) {
+        VT_CALTM_LOG("%s: BLK_X=%d,BLK_Y=%d", kFunc, blkXnum, blkYnum);
+        VT_CALTM_LOG("%s: Width=%d,Height=%d", kFunc, imgWidth, imgHeight);
+        VT_CALTM_LOG("%s: blk_width=%d,blk_height=%d", kFunc, blkWidth, blkHeight);
+    }
+    if (f.number_of_faces > kMaxFaces) {
+        if (caltm_bit(0)) VT_CALTM_LOG("%s: Err! FaceNum : %d", kFunc, f.number_of_faces);
+        f.number_of_faces = kMaxFaces;
+    }
+    f.number_of_faces = std::max(f.number_of_faces, 0);
+    if (caltm_bit(1)) VT_CALTM_LOG("%s: FaceNum : %d", kFunc, f.number_of_faces);
+}
+
+// Coverage to face weight on the ramp, in place, and the mix with the skin
+// confidence, each quotient truncated on its own.
+void mix_confidence(const TAdaptiveCALTMReg& reg, const int (&skin)[kRows][kCols],
+                    int (&face)[kRows][kCols], int (&conf)[kRows][kCols]) {
+    for (int y = 0; y < blkYnum; ++y)
+        for (int x = 0; x < blkXnum; ++x) {
+            face[y][x] = face_ramp(face[y][x], reg.AdFaceL, reg.AdFaceU);
+            const int64_t mix = int64_t{reg.AdFaceWgt} * face[y][x] / 255 + int64_t{reg.AdSkinWgt} * skin[y][x] / 255;
+            conf[y][x] = static_cast<int>(vt::clamp<int64_t>(mix, 0, 255));
+        }
+}
+
 bool face_tables_on(int scenario) {
     return (caltm_bit(3) && scenario == 1) || (caltm_bit(4) && scenario == 0);
 }
@@ -178,25 +228,10 @@ void Log_Face_Output(int (*conf)[16], int (*face)[16]) {
 }
 
 int TAdaptiveCALTM::onCalculateFaceConf(DRETopInput& in, TAdaptiveCALTM_ExtraInfo const& info) {
-    set_geometry(in);
     TAdaptiveCALTMReg& reg = *pCALTMReg;
     reg.AdFaceU = reg.AdaptiveType;
     reg.AdSkinWgt = reg.Strength;
-    if (caltm_bit(1)) VT_CALTM_LOG("%s: CurWidth, CurHeight : %d %d", __func__, imgWidth, imgHeight);
-    if (blkXnum > kCols || blkYnum > kRows) {
-        if (caltm_bit(0)) VT_CALTM_LOG("%s: Err! blk_x_num, blk_y_num : %d %d", __func__, blkXnum, blkYnum);
-        blkXnum = kCols;
-        blkYnum = kRows;
-    }
-    blkXnum = std::max(blkXnum, 0);
-    blkYnum = std::max(blkYnum, 0);
-    if (caltm_bit(1)) VT_CALTM_LOG("%s: blk_x_num, blk_y_num : %d %d", __func__, blkXnum, blkYnum);
-    blkWidth = block_size(imgWidth, blkXnum);
-    blkHeight = block_size(imgHeight, blkYnum);
-    FDWidthmin = 0;
-    FDWidthmax = imgWidth - 1;
-    FDHeightmin = 0;
-    FDHeightmax = imgHeight - 1;
+    set_face_geometry(in);
     int skin[kRows][kCols] = {};
     for (int y = 0; y < blkYnum; ++y)
         for (int x = 0; x < blkXnum; ++x) skin[y][x] = in.DREChromaHist[y][x];
@@ -206,34 +241,17 @@ int TAdaptiveCALTM::onCalculateFaceConf(DRETopInput& in, TAdaptiveCALTM_ExtraInf
     }
     ZyxCameraFaceMetadata f;
     std::memcpy(&f, info.FaceMetadata, sizeof f);
-    if (caltm_bit(7)) {
-        VT_CALTM_LOG("%s: BLK_X=%d,BLK_Y=%d", __func__, blkXnum, blkYnum);
-        VT_CALTM_LOG("%s: Width=%d,Height=%d", __func__, imgWidth, imgHeight);
-        VT_CALTM_LOG("%s: blk_width=%d,blk_height=%d", __func__, blkWidth, blkHeight);
-    }
-    if (f.number_of_faces > kMaxFaces) {
-        if (caltm_bit(0)) VT_CALTM_LOG("%s: Err! FaceNum : %d", __func__, f.number_of_faces);
-        f.number_of_faces = kMaxFaces;
-    }
-    f.number_of_faces = std::max(f.number_of_faces, 0);
-    if (caltm_bit(1)) VT_CALTM_LOG("%s: FaceNum : %d", __func__, f.number_of_faces);
+    limit_face_count(f);
     const bool tables = face_tables_on(info.Scenario);
     if (tables) Log_Face_Input(in, &f);
     if (caltm_bit(7)) VT_CALTM_LOG("%s: actWidth=%d,actheight=%d", __func__, rawWidth, rawHeight);
     scale_faces_to_statistics(f, info.Scenario);
     std::memcpy(pFaceDump->DRESkinConf, skin, sizeof skin);
     CheckInitSetting(&f, &reg);
-
-    int cover[kRows][kCols];
-    face_coverage(f, f.number_of_faces, cover);
-    for (int y = 0; y < blkYnum; ++y)
-        for (int x = 0; x < blkXnum; ++x) {
-            const int face = face_ramp(cover[y][x], reg.AdFaceL, reg.AdFaceU);
-            cover[y][x] = face;
-            const int64_t mix = int64_t{reg.AdFaceWgt} * face / 255 + int64_t{reg.AdSkinWgt} * skin[y][x] / 255;
-            AdaptiveFaceConf[y][x] = static_cast<int>(vt::clamp<int64_t>(mix, 0, 255));
-        }
-    if (tables) Log_Face_Output(AdaptiveFaceConf, cover);
+    int face[kRows][kCols];
+    face_coverage(f, f.number_of_faces, face);
+    mix_confidence(reg, skin, face, AdaptiveFaceConf);
+    if (tables) Log_Face_Output(AdaptiveFaceConf, face);
     record_exif(*pFaceExif, *pFaceDump, info, f, AdaptiveFaceConf);
     return 1;
 }

@@ -1,6 +1,7 @@
 // Block grid and hardware geometry registers of both engines.
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "dre/dre_internal.h"
@@ -10,8 +11,9 @@ namespace vt::dre {
 namespace {
 
 // Largest deviation of the hardware ramp at shift s from the ideal 1/size
-// ramp on the 10-bit scale.
-int64_t ramp_error(int size, int64_t base, int s) {
+// ramp on the 10-bit scale; the walk stops once the deviation reaches
+// `limit` (the shift has lost by then).
+int64_t ramp_error(int size, int64_t base, int s, int64_t limit) {
     const float inv = 1.0f / static_cast<float>(size);
     int64_t worst = 0;
     for (int i = 0; i <= size; ++i) {
@@ -21,7 +23,10 @@ int64_t ramp_error(int size, int64_t base, int s) {
         const float ideal = inv * static_cast<float>(i) * 1023.0f + 0.5f;
         const int64_t r = static_cast<int64_t>(ideal);
         const int64_t e = h > r ? h - r : r - h;
-        if (e > worst) worst = e;
+        if (e > worst) {
+            worst = e;
+            if (worst >= limit) break;
+        }
     }
     return worst;
 }
@@ -34,12 +39,17 @@ void block_hw_reg(int n, int length, int& size, int& base, int& shift) {
     base = 0;
     shift = 0;
     if (sz <= 0 || sz > (1 << 20)) return;  // no ramp for an empty or absurd block
-    int64_t best_err = -1;
-    for (int s = 0; s < 16; ++s) {
+    // Shifts qualify while the base stays within 9 bits: 0 .. last.
+    int last = -1;
+    while (last + 1 < 16 && ((512ll << (last + 1)) + (sz + 1) / 2) / sz <= 511) ++last;
+    // The smallest error wins, the smaller shift on a tie. Larger shifts
+    // tend to fit better, so trying them first lets the walks of the others
+    // stop as soon as they exceed the best error.
+    int64_t best_err = INT64_MAX;
+    for (int s = last; s >= 0; --s) {
         const int64_t b = ((512ll << s) + (sz + 1) / 2) / sz;
-        if (b > 511) break;
-        const int64_t e = ramp_error(static_cast<int>(sz), b, s);
-        if (best_err < 0 || e < best_err) {
+        const int64_t e = ramp_error(static_cast<int>(sz), b, s, best_err == INT64_MAX ? INT64_MAX : best_err + 1);
+        if (e <= best_err) {
             best_err = e;
             base = static_cast<int>(b);
             shift = s;

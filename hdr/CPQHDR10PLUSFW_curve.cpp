@@ -235,6 +235,8 @@ void CPQHDR10PLUSFW::tone_mapping_curve_adjust(DHDRINPUT* /*input*/, __Dynamic_M
     if (detail)
         __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: Profile %s: Bezier Curve Inilize...\n", fn,
                             has_t || has_f ? "B" : "A");
+    // The generator's own entry line, as when the host calls it.
+    enter(reg, "HDR10plus_BezierCurveCoeff_Gen", "HDR10plus_BezierCurveCoeff_Gen");
     generate_device_curve(this, reg);
     const __Dynamic_MetaData__ prof_a = w;
     if (detail) {

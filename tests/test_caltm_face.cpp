@@ -187,6 +187,13 @@ int lines(const char* text, int n) {
 
 TEST(CaltmFace, DumpLinesAndSmallBuffers) {
     FaceRig r(1600, 800, 5);
+    {
+        // Before any frame there is no last input or output to dump.
+        std::vector<char> dbg(1 << 16);
+        int eo = 0, dof = 0;
+        r.h.wrapper->DumpReg(nullptr, dbg.data(), eo, dof, 0, int(dbg.size()));
+        EXPECT_EQ(lines(dbg.data(), dof), 89 + 76 + 11 + 3 + 128 + 60 + 128);
+    }
     r.h.in->DREChromaHist3[0][0] = 0x1234;
     r.h.faces->number_of_faces = 0;
     TAdaptiveCALTM_ExtraInfo info{};

@@ -225,6 +225,15 @@ TEST(DreDisplaySetup, LoadTableSelectsEntryAndHdrFlag) {
         int selection, entry, hdr;
     } cases[] = {{0, 0, 1}, {9, 9, 1}, {10, 10, 0}, {35, 35, 0}, {36, 0, 0}, {-1, 0, 1},
                  {INT32_MIN, 0, 1}, {INT32_MAX, 0, 0}};
+    vt_test::LogCapture log;
+    d.levels(100, 3, 100, 100);
+    d.e->onLoadTable(9);
+    EXPECT_EQ(log.count("KELDA", "onLoadTable: [ onLoadTable ]"), 3);
+    EXPECT_EQ(log.count("KELDA", "onLoadTable: selection = 9, m_isHDR = 1"), 1);
+    d.levels(3, 100, 100, 100);
+    d.e->onLoadXML(nullptr);
+    EXPECT_EQ(log.count("KELDA", "onLoadXML: [ onLoadXML ]"), 1);
+    d.levels(100, 100, 100, 100);
     for (const Case& c : cases) {
         d.e->onLoadTable(c.selection);
         EXPECT_EQ(d.e->m_isHDR, c.hdr) << c.selection;

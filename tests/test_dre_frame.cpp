@@ -16,7 +16,7 @@ using vt_test::identity_point;
 // A display engine set up as a host does, playing a synthetic stream.
 struct Stream {
     vt_test::DreDisplay d;
-    std::unique_ptr<DREVPTopInput> in{new DREVPTopInput};
+    std::unique_ptr<DREVPTopInput> in{new DREVPTopInput()};  // zeroed: tests read words they do not set
     std::unique_ptr<DREVPTopOutput> out{new DREVPTopOutput};
     int phase = 0;
 

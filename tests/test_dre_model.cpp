@@ -90,6 +90,15 @@ TEST(DreModel, BlockRamp) {
             EXPECT_EQ(shift, sh2) << n << " " << len;
             EXPECT_LE(base, 511);
         }
+    // Every block size up to 1200 lines, and some large ones, against the
+    // exhaustive search (the library stops a shift's walk once it loses).
+    for (int len = 1; len <= 1500; len += len < 1200 ? 1 : 37) {
+        int s2, b2, sh2;
+        d.e->DREBlkHWRegCal(1, len, size, base, shift);
+        ramp_model(1, len, s2, b2, sh2);
+        ASSERT_EQ(base, b2) << len;
+        ASSERT_EQ(shift, sh2) << len;
+    }
 }
 
 TEST(DreModel, FrameAndTileRegisters) {

@@ -609,6 +609,35 @@ TEST(Hdr10PlusDriver, ForcedProfileAAndProfileChanges) {
     EXPECT_EQ(log.count(kTag, "[End_Flag] [HDR10plus] initFlag = 0"), 4);
 }
 
+// Bit 0: each operation a frame runs prints its entry line, the ramp at each
+// of its 14 uses (11 in the device curve, blend weight, scale, gain limit).
+TEST(Hdr10PlusDriver, EntryLinesOfAFrame) {
+    Hdr10PlusHost h;
+    h.frame();
+    h.fw->pHDR10PLUS_FWReg->DebugFlags = 1;
+    LogCapture log;
+    h.frame();
+    const struct {
+        const char* fn;
+        const char* label;
+        int count;
+    } lines[] = {
+        {"DrvHDR10Plus_onCalculate", "[ DrvHDR10Plus_onCalculate ]", 1},
+        {"setting_by_feedback_10plus", "[ setting_by_feedback_10plus ]", 1},
+        {"tone_mapping_curve_adjust", "tone_mapping_curve_adjust", 1},
+        {"HDR10plus_BezierCurveCoeff_Gen", "HDR10plus_BezierCurveCoeff_Gen", 1},
+        {"HDR10plus_EBZCurveParameters_SetValue", "HDR10plus_EBZCurveParameters_SetValue", 1},
+        {"HDR10plus_rampWeight", "HDR10plus_rampWeight", 14},
+        {"set_tone_mapping", "set_tone_mapping", 1},
+        {"feedback_10plus_setting", "[ feedback_10plus_setting ]", 1},
+    };
+    for (const auto& l : lines) {
+        const std::string text = std::string(l.fn) + ": ** [INFO] [Entry_Flag] [HDR10plus] " + l.label + " **";
+        EXPECT_EQ(log.count(kTag, text), l.count) << text;
+    }
+    EXPECT_EQ(log.count(kTag, "[Entry_Flag]"), 21);
+}
+
 TEST(Hdr10PlusDriver, MetadataAnalysis) {
     Hdr10PlusHost h;
     h.frame();
