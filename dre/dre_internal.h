@@ -30,10 +30,8 @@ constexpr int identity_point(int i) { return i < 16 ? 16 * i : 255; }
 inline int grid_cols(int n) { return vt::clamp(n, 0, kCols); }
 inline int grid_rows(int n) { return vt::clamp(n, 0, kRows); }
 
-// A 64-bit intermediate narrowed to a 32-bit word, saturating.
-constexpr int32_t sat32(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
-}
+// 64-bit intermediates narrowed to a 32-bit word, saturating.
+using vt::sat32;
 
 // Products of register words and host values can pass 64 bits; they are
 // formed in 128 bits and narrowed with saturation.
@@ -143,8 +141,6 @@ int display_block_rows(int cols, int height);
 
 }  // namespace vt::dre
 
-#endif
-
 namespace vt::dre {
 
 // Blocks a stage logs: rows [y0, y1) and columns [x0, x1).
@@ -241,3 +237,5 @@ namespace vt::dre {
 // The register log of the display engine's frame driver.
 void log_registers(CDREVPTopFW& e);
 }  // namespace vt::dre
+
+#endif
