@@ -131,7 +131,7 @@ inline uint8_t offset_line(uint32_t th_l, uint32_t th_h, uint32_t o_l, uint32_t 
         v = omin;
     } else {
         const int64_t r = hi - lo;
-        v = qdiv(r * omax + (x - lo) * (omin - omax) + r / 2, r);
+        v = vt::div0_narrow(r * omax + (x - lo) * (omin - omax) + r / 2, r);
     }
     return static_cast<uint8_t>(v);
 }
@@ -519,8 +519,8 @@ void apl_comp_curve(Core& c, const uint16_t* in, uint16_t* out) {
                                : m + ((static_cast<__int128>(lo_ratio) * (a - m) + 128) >> 8);
     const int64_t t = static_cast<int64_t>(tw < -(__int128{1} << 32) ? -(__int128{1} << 32)
                                                                      : (tw > (__int128{1} << 32) ? (__int128{1} << 32) : tw));
-    const int64_t g_low = m == 0 ? 256 : qdiv(t * 256 + (m + 1) / 2, m);
-    const int64_t g_high = mraw > 255 ? 256 : qdiv(65536 - t * 256 + (257 - m) / 2, 256 - m);
+    const int64_t g_low = m == 0 ? 256 : vt::div0_narrow(t * 256 + (m + 1) / 2, m);
+    const int64_t g_high = mraw > 255 ? 256 : vt::div0_narrow(65536 - t * 256 + (257 - m) / 2, 256 - m);
     uint16_t tmp[17];
     begin_curve(in, tmp);
     const Span sp = curve_span(c);

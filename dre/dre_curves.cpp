@@ -283,13 +283,6 @@ int apl_weight(const Reg& r, int64_t apl) {
     return sat32(std::max<int64_t>(narrow(r.APLWgtOft - ((static_cast<wide>(r.APLSlope) * (apl - r.APLTh) + 4) >> 3)), 0));
 }
 
-// Camera flat weight: 256 up to FltConfTh flat lines, falling by FltConfSlope.
-int camera_flat_weight(const DREReg& r, int count) {
-    if (count <= r.FltConfTh) return 256;
-    const int64_t t = narrow((static_cast<wide>(r.FltConfSlope) * (static_cast<int64_t>(count) - r.FltConfTh) + 64) >> 7);
-    return sat32(std::max<int64_t>(256 - t, 0));
-}
-
 // Blends points 1..15 toward the identity: w = 256 keeps the curve.
 inline int toward_identity(int v, int k, int64_t w) {
     return sat32((v * w + (256 - w) * 16 * k + 128) >> 8);
@@ -311,7 +304,7 @@ int local_weights(E& e, Tables& t, Grid g) {
                 t.weight1[y][x] = e.pWorkData->FlatWgt[y][x];
                 e.RawSkinWgtSet[y][x] = sat32(std::max<int64_t>(e.RawSkinWgtSet[y][x], 256 - static_cast<int64_t>(t.weight1[y][x])));
             } else {
-                t.weight1[y][x] = camera_flat_weight(r, t.flat[y][x]);
+                t.weight1[y][x] = flat_weight(r, t.flat[y][x]);
             }
             const int64_t lw = sat32((static_cast<int64_t>(t.weight2[y][x]) * t.weight1[y][x] + 128) >> 8);
             t.local_wgt[y][x] = static_cast<int>(lw);

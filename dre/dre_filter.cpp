@@ -49,6 +49,38 @@ inline Step filter_step(int64_t tgt, int64_t pre, int f, int64_t c, bool force_o
     return {sat32(r), sat32(narrow(div_pow2w(static_cast<wide>(r) + half, f)))};
 }
 
+// The display filter step of one block's 17 points at 7 fraction bits in
+// 32-bit arithmetic, for the usual ranges (coefficient 0..255, targets
+// 0..32767, float values within +-2^22): every intermediate then fits 32
+// bits and the result equals filter_step's. False, with nothing written,
+// outside those ranges.
+bool filter_block_narrow(const int* tgt, const int* pre, int c, bool force_ok, int force_range, int* cur_float,
+                         int* value) {
+    if (c < 0 || c > 255) return false;
+    uint32_t out_of_range = 0;
+    for (int i = 0; i < 17; ++i)
+        out_of_range |= (static_cast<uint32_t>(tgt[i]) > 32767u) | (static_cast<uint32_t>(pre[i]) + (1u << 22) > (2u << 22));
+    if (out_of_range != 0) return false;
+    for (int i = 0; i < 17; ++i) {
+        const int t = tgt[i] << kFrac, d = t - pre[i];
+        int r, v;
+        if (force_ok && (d < 0 ? -d : d) <= force_range) {
+            r = t;
+            v = tgt[i];
+        } else {
+            const int p = d * c;
+            const int q = p < 0 ? p - 64 : p + 64;
+            r = pre[i] + ((q + ((q >> 31) & 127)) >> kFrac);
+            r = p < 0 ? std::max(r, t) : std::min(r, t);
+            const int u = r + 64;
+            v = (u + ((u >> 31) & 127)) >> kFrac;
+        }
+        cur_float[i] = r;
+        value[i] = v;
+    }
+    return true;
+}
+
 // Coefficient from how far the target pulls the previous curve back toward
 // the identity, weighted by the block's histogram.
 template <class E>
@@ -114,12 +146,21 @@ void filter_blocks(CDREVPTopFW& e, const DREVPTopInput& in, DREVPTopOutput& out,
             else  // decaying from the block's last coefficient
                 c = std::max(sh.shareFltCoef[y][x] >> 2, e.pDREReg->dre_dync_flt_coef_min);
             lg.coef[y][x] = c;
+            const int* tgt = e.CurTgtCurve[y][x];
+            const int* pre = in.PreFloatCurve[y][x];
+            int* cur_float = out.CurFloatCurve[y][x];
+            int value[17];
+            if (!filter_block_narrow(tgt, pre, c, force_ok, e.iirForceRange, cur_float, value)) {
+                for (int i = 0; i < 17; ++i) {
+                    const Step s = filter_step(tgt[i], pre[i], kFrac, c, force_ok, e.iirForceRange, true);
+                    cur_float[i] = s.r;
+                    value[i] = s.v;
+                }
+            }
             for (int i = 0; i < 17; ++i) {
-                const int t = e.CurTgtCurve[y][x][i], f_old = e.CurFltCurve[y][x][i];
-                const Step s = filter_step(t, in.PreFloatCurve[y][x][i], kFrac, c, force_ok, e.iirForceRange, true);
-                out.CurFloatCurve[y][x][i] = s.r;
-                e.CurFltCurve[y][x][i] = t < f_old ? std::max(s.v, t) : std::min(s.v, t);
-                sh.shareFltCurve[y][x][i] = u8((static_cast<int64_t>(s.r) + 8) >> 7);
+                const int t = tgt[i], f_old = e.CurFltCurve[y][x][i];
+                e.CurFltCurve[y][x][i] = t < f_old ? std::max(value[i], t) : std::min(value[i], t);
+                sh.shareFltCurve[y][x][i] = u8((static_cast<int64_t>(cur_float[i]) + 8) >> 7);
                 sh.shareTgtCurve[y][x][i] = u8(t);
             }
             sh.shareFltCoef[y][x] = u8(c);

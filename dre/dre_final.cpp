@@ -25,54 +25,73 @@ void clamp_curves(int (&dst)[8][16][17], const int (&src)[8][16][17], int rows, 
 }
 
 // Weighted mean of each point over the in-grid kernel cells, rounded; a
-// block whose in-grid weights sum to 0 keeps its value. With the prepared
-// kernels (small weights) and 8-bit curves the sums fit 32 bits and the
-// quotient is an exact multiply by the rounded-up reciprocal; anything
-// else takes the plain 64-bit path.
+// block whose in-grid weights sum to 0 keeps its value. A block row is
+// 16 x 17 contiguous points, so each kernel cell adds one shifted run of a
+// neighbour row to the whole output row at once (integer sums: the order
+// does not change them). With the prepared kernels (small weights) and
+// 8-bit curves the sums fit 32 bits and the quotient is an exact multiply
+// by the rounded-up reciprocal; anything else takes the plain 64-bit path.
 template <class Acc, class E>
 void filter_grid(const E& e, const int (&c)[8][16][17], int (&f)[8][16][17], int rows, int cols, int kh, int kw) {
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            Acc sum[17] = {};
-            int64_t wsum = 0;
-            const int y0 = std::max(0, e.BlkSpaFltRowRadius - y), y1 = std::min(kh, rows - y + e.BlkSpaFltRowRadius);
-            const int x0 = std::max(0, e.BlkSpaFltColRadius - x), x1 = std::min(kw, cols - x + e.BlkSpaFltColRadius);
-            for (int ky = y0; ky < y1; ++ky)
-                for (int kx = x0; kx < x1; ++kx) {
-                    const int w = e.BlkSpaFltKernel[ky][kx];
-                    if (w == 0) continue;
-                    wsum += w;
-                    const int* __restrict n = c[y + ky - e.BlkSpaFltRowRadius][x + kx - e.BlkSpaFltColRadius];
-                    for (int i = 0; i < 17; ++i) sum[i] += static_cast<Acc>(w) * n[i];
+    const int64_t rr = e.BlkSpaFltRowRadius, cr = e.BlkSpaFltColRadius;
+    for (int y = 0; y < rows; ++y) {
+        Acc acc[16 * 17] = {};
+        int64_t wsum[16] = {};
+        for (int ky = 0; ky < kh; ++ky) {
+            const int64_t ny = y + ky - rr;
+            if (ny < 0 || ny >= rows) continue;
+            for (int kx = 0; kx < kw; ++kx) {
+                const int w = e.BlkSpaFltKernel[ky][kx];
+                if (w == 0) continue;
+                // Output columns whose neighbour x + kx - cr lies in the grid.
+                const int x0 = static_cast<int>(std::max<int64_t>(0, cr - kx));
+                const int x1 = static_cast<int>(std::min<int64_t>(cols, cols + cr - kx));
+                if (x0 >= x1) continue;
+                const int* __restrict src = c[ny][x0 + kx - cr];
+                Acc* __restrict dst = acc + x0 * 17;
+                const int n = (x1 - x0) * 17;
+                if (sizeof(Acc) == 4 && (w & (w - 1)) == 0) {  // 1, 2, 4, ...: points 0..255, a shift
+                    const int sh = __builtin_ctz(static_cast<unsigned>(w));
+                    for (int j = 0; j < n; ++j) dst[j] += static_cast<Acc>(src[j] << sh);
+                } else {
+                    for (int j = 0; j < n; ++j) dst[j] += static_cast<Acc>(w) * src[j];
                 }
+                for (int x = x0; x < x1; ++x) wsum[x] += w;
+            }
+        }
+        for (int x = 0; x < cols; ++x) {
+            const Acc* sum = acc + x * 17;
             int* out = f[y][x];
-            if (wsum == 0) {
+            if (wsum[x] == 0) {
                 std::memcpy(out, c[y][x], sizeof f[y][x]);
             } else if (sizeof(Acc) == 4) {
                 // At most 49 cells of weight <= 64 over values 0..255: exact.
-                const uint64_t m = (0xFFFFFFFFull + static_cast<uint64_t>(wsum)) / static_cast<uint64_t>(wsum);
-                const uint32_t round = static_cast<uint32_t>((wsum + 1) >> 1);
+                const uint64_t m = (0xFFFFFFFFull + static_cast<uint64_t>(wsum[x])) / static_cast<uint64_t>(wsum[x]);
+                const uint32_t round = static_cast<uint32_t>((wsum[x] + 1) >> 1);
                 for (int i = 0; i < 17; ++i)
                     out[i] = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(sum[i]) + round) * m) >> 32);
             } else {
                 for (int i = 0; i < 17; ++i)
-                    out[i] = static_cast<int>(vt::clamp<int64_t>((sum[i] + ((wsum + 1) >> 1)) / wsum, 0, 255));
+                    out[i] = static_cast<int>(vt::clamp<int64_t>((sum[i] + ((wsum[x] + 1) >> 1)) / wsum[x], 0, 255));
             }
         }
+    }
 }
 
 template <class E>
 void spatial_filter(const E& e, int (&c)[8][16][17], int rows, int cols) {
     if (e.pDREReg->BlkSpaFltEn != 1) return;
     const int kh = vt::clamp(e.BlkSpaFltHeight, 0, 7), kw = vt::clamp(e.BlkSpaFltWidth, 0, 7);
-    bool small = true;
+    // Kernel weights 0..64 and points 0..255 (unsigned compares, no early exit).
+    uint32_t big = 0;
     for (int ky = 0; ky < kh; ++ky)
-        for (int kx = 0; kx < kw; ++kx) small = small && e.BlkSpaFltKernel[ky][kx] >= 0 && e.BlkSpaFltKernel[ky][kx] <= 64;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x)
-            for (int i = 0; i < 17; ++i) small = small && c[y][x][i] >= 0 && c[y][x][i] <= 255;
+        for (int kx = 0; kx < kw; ++kx) big |= static_cast<uint32_t>(e.BlkSpaFltKernel[ky][kx]) > 64u;
+    for (int y = 0; y < rows; ++y) {
+        const int* row = c[y][0];
+        for (int j = 0; j < cols * 17; ++j) big |= static_cast<uint32_t>(row[j]) > 255u;
+    }
     int filtered[8][16][17];
-    if (small)
+    if (big == 0)
         filter_grid<int32_t>(e, c, filtered, rows, cols, kh, kw);
     else
         filter_grid<int64_t>(e, c, filtered, rows, cols, kh, kw);
@@ -80,23 +99,37 @@ void spatial_filter(const E& e, int (&c)[8][16][17], int rows, int cols) {
 }
 
 // Skin weight of each block propagated from its neighbours: the largest
-// weight at Chebyshev distance 0, 1 and 2, each scaled by its layer ratio.
+// weight at Chebyshev distance 0, 1 and 2 (0 where no neighbour is in the
+// grid), each scaled by its layer ratio. The rings come from per-row
+// maxima: distance 1 is the 3-wide maxima of the rows above and below and
+// the two side neighbours; distance 2 the 5-wide maxima two rows away and
+// the blocks two columns aside in the three middle rows.
 template <class Reg>
 void propagate_skin(const Reg& r, const int (&raw)[8][16], int (&p)[8][16], int rows, int cols) {
+    int wide3[8][16], wide5[8][16], side1[8][16], side2[8][16];
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x) {
-            // The in-grid neighbours; the largest at each Chebyshev distance.
-            int layer[3] = {raw[y][x], 0, 0};
-            const int y0 = std::max(y - 2, 0), y1 = std::min(y + 2, rows - 1);
-            const int x0 = std::max(x - 2, 0), x1 = std::min(x + 2, cols - 1);
-            for (int ny = y0; ny <= y1; ++ny)
-                for (int nx = x0; nx <= x1; ++nx) {
-                    const int d = std::max(ny > y ? ny - y : y - ny, nx > x ? nx - x : x - nx);
-                    if (d != 0) layer[d] = std::max(layer[d], raw[ny][nx]);
+            const int* v = raw[y];
+            const int l1 = x >= 1 ? v[x - 1] : 0, r1 = x + 1 < cols ? v[x + 1] : 0;
+            const int l2 = x >= 2 ? v[x - 2] : 0, r2 = x + 2 < cols ? v[x + 2] : 0;
+            side1[y][x] = std::max(l1, r1);
+            side2[y][x] = std::max(l2, r2);
+            wide3[y][x] = std::max(v[x], side1[y][x]);
+            wide5[y][x] = std::max(wide3[y][x], side2[y][x]);
+        }
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            int d1 = std::max(0, side1[y][x]), d2 = std::max(0, side2[y][x]);
+            for (int ny : {y - 1, y + 1})
+                if (ny >= 0 && ny < rows) {
+                    d1 = std::max(d1, wide3[ny][x]);
+                    d2 = std::max(d2, side2[ny][x]);
                 }
-            const int64_t a = (static_cast<int64_t>(r.Layer0_Ratio) * layer[0] + 128) >> 8;
-            const int64_t b = (static_cast<int64_t>(r.Layer1_Ratio) * layer[1] + 128) >> 8;
-            const int64_t c = (static_cast<int64_t>(r.Layer2_Ratio) * layer[2] + 128) >> 8;
+            for (int ny : {y - 2, y + 2})
+                if (ny >= 0 && ny < rows) d2 = std::max(d2, wide5[ny][x]);
+            const int64_t a = (static_cast<int64_t>(r.Layer0_Ratio) * raw[y][x] + 128) >> 8;
+            const int64_t b = (static_cast<int64_t>(r.Layer1_Ratio) * d1 + 128) >> 8;
+            const int64_t c = (static_cast<int64_t>(r.Layer2_Ratio) * d2 + 128) >> 8;
             p[y][x] = sat32(std::max({a, b, c}));
         }
 }

@@ -53,13 +53,6 @@ void advance_frame(CDREVPTopFW& e) {
     e.FrameCount = sat32(e.FrameCount <= cap - 1 ? static_cast<int64_t>(e.FrameCount) + 1 : cap);
 }
 
-// Flat weight: 256 up to FltConfTh flat lines, falling by FltConfSlope.
-int flat_weight(const DREVPReg& r, int count) {
-    if (count <= r.FltConfTh) return 256;
-    const int64_t t = narrow((static_cast<wide>(r.FltConfSlope) * (static_cast<int64_t>(count) - r.FltConfTh) + 64) >> 7);
-    return t < 256 ? static_cast<int>(256 - t) : 0;
-}
-
 }  // namespace
 }  // namespace vt::dre
 

@@ -40,18 +40,21 @@ inline int64_t narrow(wide v) {
     return v > INT64_MAX ? INT64_MAX : (v < INT64_MIN ? INT64_MIN : static_cast<int64_t>(v));
 }
 
-// Signed quotient truncated toward zero; 32-bit division when both
-// operands fit, which is several times cheaper than a 64-bit one.
-inline int64_t qdiv(int64_t a, int64_t b) {
-    if (static_cast<uint64_t>(a) <= UINT32_MAX && b > 0 && b <= UINT32_MAX)
-        return static_cast<uint32_t>(a) / static_cast<uint32_t>(b);
-    return a / b;
-}
 
 // a / 2^f truncated toward zero (f fixed at compile time: shifts only).
 template <int F>
 constexpr int64_t div_pow2(int64_t a) {
     return a >= 0 ? a >> F : -((-a) >> F);
+}
+
+// Flat weight of a block: 256 up to FltConfTh flat lines, then falling by
+// FltConfSlope / 128 per line down to 0.
+template <class Reg>
+inline int flat_weight(const Reg& r, int count) {
+    if (count <= r.FltConfTh) return 256;
+    const int64_t t =
+        narrow((static_cast<wide>(r.FltConfSlope) * (static_cast<int64_t>(count) - r.FltConfTh) + 64) >> 7);
+    return t < 256 ? sat32(256 - t) : 0;
 }
 
 // Display categories: a category prints while its level is below 4.

@@ -1,6 +1,7 @@
-// A dynamic contrast stream as a host drives it: carried records taken in at
-// any point, frames from raw input words or from the merge of two pipes'
-// words with an overlap record, and the dumps switched on by the input.
+// A dynamic contrast stream as a host drives it: optionally any tuning words
+// in both stored register sets, carried records taken in at any point,
+// frames from raw input words or from the merge of two pipes' words with an
+// overlap record, and the dumps switched on by the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fw.pADLReg->bSmoothSceneChangeEn = setup[0] & 1u;
     fw.pADLRegHDR->bMaxCurveDiffAllowed = setup[1];
     fw.pADLReg->bIIRStrength = setup[2];
+    // Any tuning: the stored SDR and HDR sets from the input (the working
+    // set follows the SDR set until the first mode change).
+    if (setup[3] & 1u) {
+        if (!r.take(fw.pADLRegSDR, sizeof(ADLReg)) || !r.take(fw.pADLRegHDR, sizeof(ADLReg))) return 0;
+        *fw.pADLReg = *fw.pADLRegSDR;
+    }
     ADLOutput out{};
     for (int frame = 0; frame < 24; ++frame) {
         uint8_t op;

@@ -105,7 +105,8 @@ double CPQHDRVIVIDFW::calc_curve(double E, CuvaCurve* curve) {
                        (c.mb2_high + 3.0 * c.md2_high * d * d + 2.0 * c.mc2_high * d);
         }
     }
-    const double en = std::pow(E, c.m_n);
+    // x^1 is x exactly: the usual exponent needs no power.
+    const double en = c.m_n == 1.0 ? E : std::pow(E, c.m_n);
     return c.m_a * std::pow(c.m_p * en / (c.K3 + en * (c.m_p * c.K1 - c.K2)), c.m_m) + c.m_b;
 }
 

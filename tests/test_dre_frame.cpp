@@ -610,3 +610,46 @@ TEST(DreCurvesLog, BinIndexSpread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DreFrame, FilterPathMatchesTheStep) {
+    // Every block of a decay frame steps as the single-point filter does,
+    // whether its values are in the usual ranges or far outside them.
+    std::mt19937 rng(31);
+    Stream s;
+    s.frame();
+    s.d.reg->dre_dync_flt_coef_min = 0;
+    for (int n = 0; n < 20; ++n) {
+        s.e().session_switch = 15;  // decay: the block's shared coefficient >> 2
+        s.e().iirForceRange = static_cast<int>(rng() % 300);
+        int coef[8][16], tgt[8][16][17], f_old[8][16][17];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                s.d.share->shareFltCoef[y][x] = static_cast<uint8_t>(rng());
+                coef[y][x] = s.d.share->shareFltCoef[y][x] >> 2;
+                const bool extreme = rng() % 8 == 0;
+                for (int k = 0; k < 17; ++k) {
+                    tgt[y][x][k] = extreme && k == 3 ? 40000 : static_cast<int>(rng() % 256);
+                    s.in->PreFloatCurve[y][x][k] =
+                        extreme && k == 5 ? -(1 << 23) : static_cast<int>(rng() % 32768) - 100;
+                    f_old[y][x][k] = static_cast<int>(rng() % 256);
+                }
+            }
+        std::memcpy(s.e().CurTgtCurve, tgt, sizeof tgt);
+        std::memcpy(s.e().CurFltCurve, f_old, sizeof f_old);
+        s.e().DREGainIdxFlt(*s.in, s.out.get());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int k = 0; k < 17; ++k) {
+                    int r = 0;
+                    const int v = s.e().IIR(tgt[y][x][k], s.in->PreFloatCurve[y][x][k], r, 7, coef[y][x]);
+                    const int t = tgt[y][x][k];
+                    ASSERT_EQ(s.out->CurFloatCurve[y][x][k], r) << y << " " << x << " " << k;
+                    ASSERT_EQ(s.e().CurFltCurve[y][x][k], t < f_old[y][x][k] ? std::max(v, t) : std::min(v, t));
+                    ASSERT_EQ(s.d.share->shareFltCurve[y][x][k], std::clamp((r + 8) >> 7, 0, 255));
+                }
+    }
+}
+
+}  // namespace

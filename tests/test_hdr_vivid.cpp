@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hdr/vivid_gain_grid.h"
 #include "platform/vistune_platform.h"
 #include "test_support.h"
 #include "vistune/common.h"
@@ -647,6 +648,38 @@ TEST(HdrVividCurve, CalcCurvePieces) {
     EXPECT_NEAR(h.o->calc_curve(0.8, &c), end + 0.1 * slope, 1e-12);
     c.high_area_flag = 1;
     EXPECT_DOUBLE_EQ(h.o->calc_curve(0.8, &c), base(0.8));
+}
+
+// The base curve bit for bit against its plain formula with both powers, at
+// every code of the gain-curve grid and at the ends of the code range: the
+// common exponent m_n = 1 must give what the power gives.
+TEST(HdrVividCurve, BaseCurveMatchesPlainPowers) {
+    Host h;
+    struct Params {
+        double m_p, m_m, m_a, m_b, m_n, K1, K2, K3;
+    };
+    const Params table[] = {
+        {5.0, 2.4, 1.0, 0.0, 1.0, 1.0, 1.0, 1.0},
+        {3.7, 2.4, 0.92, 0.003, 1.0, 1.0, 1.0, 1.0},
+        {6.1, 2.1, 0.8, -0.01, 1.0, 1.2, 0.7, 1.1},
+        {4.0, 2.4, 1.0, 0.0, 0.5, 1.0, 1.0, 1.0},
+        {4.0, 2.4, 1.0, 0.0, 1.7, 1.0, 1.0, 1.0},
+    };
+    std::vector<double> codes(hdrvivid::kGridPq, hdrvivid::kGridPq + hdrvivid::kGridEntries);
+    for (double e : {0.0, std::numeric_limits<double>::denorm_min(), 1e-300, 0.5, 1.0 - 1e-16, 1.0})
+        codes.push_back(e);
+    for (const Params& p : table) {
+        CuvaCurve c{};
+        c.m_p = p.m_p, c.m_m = p.m_m, c.m_a = p.m_a, c.m_b = p.m_b, c.m_n = p.m_n;
+        c.K1 = p.K1, c.K2 = p.K2, c.K3 = p.K3;
+        for (double e : codes) {
+            const double en = std::pow(e, p.m_n);
+            const double want = p.m_a * std::pow(p.m_p * en / (p.K3 + en * (p.m_p * p.K1 - p.K2)), p.m_m) + p.m_b;
+            const double got = h.o->calc_curve(e, &c);
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "m_n " << p.m_n << " E " << e << ": " << got
+                                                               << " vs " << want;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
