@@ -23,11 +23,13 @@ void set_channel(TColorSensorValue& v, int c, int32_t x) { (c == 0 ? v.R : c == 
 
 }  // namespace
 
+#ifdef VISTUNE_TEST_HOOKS
 void varitone_reset_shared_state() {
     g_debounce = kCounterStart;
     g_last_ratio = kRatioStart;
     g_light_type = 0;
 }
+#endif
 
 int TVaritoneDisplayProcess::onSensorDebounce(int R, int G, int B, int C) {
     const TColorSensorValue v{0, R, G, B, C};

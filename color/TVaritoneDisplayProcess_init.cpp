@@ -191,7 +191,7 @@ int GetMatrix33MultiplyMatrix31(double** m, double* v, double* out) {
 double GetInterpolationWeight(double v, double lo, double hi) { return (v - lo) / (hi - lo); }
 double interpolation(double a, double b, double w) { return (b - a) * w + a; }
 double interpolation(double a, double b, int lo, int hi, double v) {
-    return (b - a) * (v - lo) / static_cast<double>(hi - lo) + a;
+    return (b - a) * (v - lo) / (static_cast<double>(hi) - lo) + a;
 }
 
 TVaritoneDisplayProcess::TVaritoneDisplayProcess()

@@ -76,7 +76,9 @@ void step_exponential(Codec const& codec, uint32_t* cur, uint32_t const* tgt, si
     }
 }
 
-// Mode 2 at step k of steps (1 <= k <= steps): linear from start to target.
+// Mode 2 at step k of steps: linear from start to target. A step counter
+// below 0 (only a corrupted hand-over record has one) counts as 0, so the
+// result never extrapolates past the start nor overflows.
 // When the words and the step count have register size the quotient is
 // taken in double precision: for |numerator| < 2^31 and a divisor below
 // 2^15 its distance from the next integer (at least 1/divisor) exceeds the
@@ -85,6 +87,7 @@ void step_exponential(Codec const& codec, uint32_t* cur, uint32_t const* tgt, si
 template <class Codec>
 void step_linear(Codec const& codec, uint32_t* cur, uint32_t const* tgt, uint32_t const* start, size_t n, int64_t k,
                  int64_t steps) {
+    k = vt::clamp<int64_t>(k, 0, steps);
     const int64_t half = steps >> 1;
     constexpr int64_t kNarrow = 1 << 15;
     int32_t lo = 0, hi = 0;

@@ -31,7 +31,9 @@ inline int32_t sat_add(int32_t a, int32_t b) { return store32(static_cast<int64_
 }  // namespace vt
 
 // Resets the state all instances share (debounce counter, last colour
-// ratio, light type) to its load-time values. For tests.
+// ratio, light type) to its load-time values. Exported only from builds for
+// the library's tests and fuzz targets (VISTUNE_TEST_HOOKS), never from a
+// production build.
 VISTUNE_API void varitone_reset_shared_state();
 
 #endif

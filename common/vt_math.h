@@ -41,10 +41,12 @@ inline int64_t div0_narrow(int64_t a, int64_t b) {
     return div0(a, b);
 }
 
-// Unsigned division of many numerators below 2^63 by one divisor: a
-// multiply-high by m = floor((2^64 - 1) / d) undershoots the quotient by
-// n * (2^64 - m * d) / (d * 2^64) < n / 2^64 < 1, so one correction step
-// makes it exact. A divisor of 0 yields 0, as div0.
+// Unsigned division of many numerators by one divisor d. With
+// m = floor((2^64 - 1) / d) the deficit 2^64 - m * d lies in 1..d, so the
+// multiply-high n * m / 2^64 undershoots n / d by
+// n * (2^64 - m * d) / (d * 2^64) <= n / 2^64 < 1: its floor is the quotient
+// or one less, and one correction step makes it exact for every 64-bit n.
+// A divisor of 0 yields 0, as div0.
 class SharedDivisor {
 public:
     explicit SharedDivisor(uint64_t d) : d_(d), m_(d == 0 ? 0 : UINT64_MAX / d) {}

@@ -13,15 +13,9 @@ namespace {
 
 constexpr size_t kBlobSize = 408;
 constexpr uint32_t kCode = 0x31412610u;
-
-using vt_fuzz::folded_sum;
-using vt_fuzz::get_word;
-using vt_fuzz::put_word;
-
-bool acceptable(const uint8_t* b) {
-    return get_word(b, 0) == kBlobSize && get_word(b, kBlobSize - 8) == kCode &&
-           folded_sum(b, kBlobSize - 4) == get_word(b, kBlobSize - 4);
-}
+// Repairs write the code or a near miss; only the code itself is accepted.
+constexpr vt_fuzz::BlobForm kRepair = {kBlobSize, kCode, 0x31412600u};
+constexpr vt_fuzz::BlobForm kAccepted = {kBlobSize, kCode, kCode};
 
 void check_image(ColorRegisters const& out) {
     const uint32_t* w = reinterpret_cast<const uint32_t*>(&out);
@@ -34,12 +28,8 @@ void check_image(ColorRegisters const& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vt_fuzz::Reader r(data, size);
-    const uint8_t repair = r.byte();
     uint8_t blob[kBlobSize];
-    r.bytes(blob, sizeof blob);
-    if (repair & 1) put_word(blob, 0, kBlobSize);
-    if (repair & 2) put_word(blob, kBlobSize - 8, (repair & 4) ? 0x31412600u : kCode);
-    if (repair & 8) put_word(blob, kBlobSize - 4, folded_sum(blob, kBlobSize - 4));
+    const uint8_t repair = vt_fuzz::read_blob(r, blob, kRepair);
 
     AmbreliteShield f;
     const AmbreliteInitParam p{0, (repair & 16) ? 1 : 0};
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AmbreliteReg before;
     std::memcpy(&before, f.Reg, sizeof before);
     f.onLoadXML(blob);
-    if (!acceptable(blob)) {
+    if (!vt_fuzz::blob_acceptable(blob, kAccepted)) {
         if (std::memcmp(&before, f.Reg, sizeof before) != 0) vt_fuzz::fail("a rejected blob changed the tuning", repair);
         return 0;
     }

@@ -15,13 +15,8 @@ namespace {
 constexpr size_t kBlobSize = 172;
 constexpr int kMaxFrames = 64;
 
-uint32_t folded_sum(const uint8_t* b, size_t n) {
-    uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += b[i];
-    return (s >> 16) + (s & 0xFFFF);
-}
-
-void put_word(uint8_t* b, size_t at, uint32_t v) { std::memcpy(b + at, &v, 4); }
+using vt_fuzz::folded_sum;
+using vt_fuzz::put_word;
 
 struct Setup {
     uint8_t repair;

@@ -352,6 +352,15 @@ TEST_F(ColorFilter, HostMatrixIdentityGivesTheGains) {
             for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_EQ(out.ccorr[i], 0u);
         }
     }
+    // Gains (1.0, 0.8, 0.6) through the identity: 1024, 819, 614 in 12 bits.
+    auto f = make_filter(0);
+    const float gains[3] = {1.0f, 0.8f, 0.6f};
+    for (int c = 0; c < 3; ++c) f->Reg->CCORR[4 * c] = gains[c];
+    ColorRegisters out;
+    f->onCalculate(neutral_image(1024), &out);
+    EXPECT_EQ(out.ccorr[0], 1024u);
+    EXPECT_EQ(out.ccorr[4], 819u);
+    EXPECT_EQ(out.ccorr[8], 614u);
 }
 
 // The matrix path written out independently: K = F x A, clamped and encoded.

@@ -329,6 +329,8 @@ TEST_F(ColorSensor, InverseOfLargerMatrices) {
     EXPECT_DOUBLE_EQ(GetInterpolationWeight(5, 0, 10), 0.5);
     EXPECT_DOUBLE_EQ(interpolation(10, 20, 0.25), 12.5);
     EXPECT_DOUBLE_EQ(interpolation(10, 20, 0, 4, 1), 12.5);
+    // The full int range as the interval: its width does not overflow.
+    EXPECT_DOUBLE_EQ(interpolation(0, 4294967295.0, INT32_MIN, INT32_MAX, 0), 2147483648.0);
     TXYZ x{-5, 10, 3};
     CheckAndFixTXYZValueRange(x);
     EXPECT_EQ(x.X, 0);

@@ -1,6 +1,7 @@
 // Colour register and 3D table transitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -431,6 +432,46 @@ TEST_F(ColorTransition, HandOverContinuesBitIdentically) {
     p.setColorShareMemory(nullptr);
     p.getColorShareMemory(nullptr);
     EXPECT_EQ(log.count_tag("TRS"), 2);
+}
+
+// A hand-over record whose step counter is negative (never written by an
+// instance, only by a corrupted record) must not extrapolate past the start
+// set or overflow: each linear step stays between start and target.
+TEST_F(ColorTransition, NegativeStepCounterInRecordStaysBetweenStartAndTarget) {
+    const int32_t counters[] = {-1, -5, -1000000000, INT32_MIN};
+    for (int mode = 2; mode <= 3; ++mode)
+        for (bool wide : {false, true})
+            for (int32_t k : counters) {
+                TPQTransitionProcess a;
+                a.SetTRSMode(mode);
+                a.SetBrightToDarkStep(100);
+                a.SetDarkToBrightStep(100);
+                TPQTransitionInput in;
+                InitialTColorReg(in.reg);
+                W(in.reg)[0] = 1000;
+                W(in.reg)[7] = 0;
+                W(in.reg)[141] = 3072;  // -1.0
+                if (wide) {
+                    W(in.reg)[5] = 0x7FFFFFF0u;
+                    W(in.reg)[6] = 0x80000010u;
+                }
+                TPQTransitionOutput out;
+                a.onCalculate(in, &out);
+                TColorShareData share;
+                a.getColorShareMemory(&share);
+                share.step = k;
+
+                TPQTransitionProcess b;
+                b.onCalculate(in, &out);
+                b.setColorShareMemory(&share);
+                b.onCalculate(in, &out);
+                for (int i = 0; i < 149; ++i) {
+                    const int64_t lo = std::min(sx(W(share.start)[i], i, 12), sx(W(in.reg)[i], i, 12));
+                    const int64_t hi = std::max(sx(W(share.start)[i], i, 12), sx(W(in.reg)[i], i, 12));
+                    const int64_t v = sx(W(out.reg)[i], i, 12);
+                    ASSERT_TRUE(v >= lo && v <= hi) << "mode " << mode << " k " << k << " word " << i << ": " << v;
+                }
+            }
 }
 
 TEST_F(ColorTransition, FreeInterpolations) {

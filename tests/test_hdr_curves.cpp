@@ -202,9 +202,9 @@ TEST(HdrToneStats, BinStatisticsMatchPlainDivisions) {
     }
 }
 
-// The reciprocal division is exact for every numerator below 2^63 when the
-// multiplier's deficit 2^64 - m * d is at most d (the undershoot is then
-// below n / 2^64): checked for every total a 57-bin histogram of 22-bit
+// The reciprocal division is exact for every 64-bit numerator when the
+// multiplier's deficit 2^64 - m * d is at most d (the undershoot is then at
+// most n / 2^64): checked for every total a 57-bin histogram of 22-bit
 // counts can have, with the quotients at the range's ends.
 TEST(HdrToneStats, SharedDivisorExactForEveryTotal) {
     constexpr uint64_t kMaxTotal = 57ull * 0x3FFFFF;
@@ -218,7 +218,8 @@ TEST(HdrToneStats, SharedDivisorExactForEveryTotal) {
     const uint64_t divisors[] = {1, 2, 3, 7, 10000, 65536, 8294400, 0x3FFFFF, kMaxTotal - 1, kMaxTotal};
     for (uint64_t d : divisors) {
         const vt::SharedDivisor by(d);
-        for (uint64_t n : {uint64_t{0}, d - 1, d, kMaxNumerator / d * d - 1, kMaxNumerator / d * d, kMaxNumerator})
+        for (uint64_t n : {uint64_t{0}, d - 1, d, kMaxNumerator / d * d - 1, kMaxNumerator / d * d, kMaxNumerator,
+                           UINT64_MAX / d * d - 1, UINT64_MAX / d * d, UINT64_MAX})
             EXPECT_EQ(by.div(n), n / d) << n << " / " << d;
     }
     EXPECT_EQ(vt::SharedDivisor(0).div(12345), 0u);

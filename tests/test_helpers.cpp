@@ -111,6 +111,20 @@ TEST(Math, NarrowSaturatingConversionMatchesLongDoubleCompare) {
     expect_same_as_long_double<uint32_t, double>();
 }
 
+// The saturating product against a 128-bit product for every sign
+// combination, at the limits (INT64_MIN included) and just inside them.
+TEST(Math, SaturatingProductMatchesWideProduct) {
+    const int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+    const int64_t values[] = {0, 1, -1, 2, -2, 3, -3, 3037000499, -3037000499, 3037000500, -3037000500,
+                              4294967296, -4294967296, hi / 2, lo / 2, hi / 2 + 1, lo / 2 - 1, hi, lo, lo + 1};
+    for (int64_t a : values)
+        for (int64_t b : values) {
+            const __int128 wide = static_cast<__int128>(a) * b;
+            const int64_t want = wide > hi ? hi : (wide < lo ? lo : static_cast<int64_t>(wide));
+            ASSERT_EQ(vt::sat_mul(a, b), want) << a << " x " << b;
+        }
+}
+
 TEST(Math, TwosComplementPacking) {
     EXPECT_EQ(vt::pack_twos(-1, 16), 0xFFFFu);
     EXPECT_EQ(vt::pack_twos(-8192, 17), 0x1E000u);
