@@ -145,15 +145,29 @@ void preview_zoom(E& e, const In& in, Out& out, int rows, int cols, int blk_x_nu
     int64_t w = 256;
     if (blk_w > r.DZ_Size_Th)
         w = vt::clamp<int64_t>(narrow(256 - ((static_cast<wide>(r.DZ_Size_Slope) * (blk_w - r.DZ_Size_Th) + 8) >> 4)), 0, 256);
+    const int w32 = static_cast<int>(w);  // 0..256
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x)
+        for (int x = 0; x < cols; ++x) {
+            int* curve = out.DRECurveSet[y][x];
+            int* flt = out.CurFloatCurve[y][x];
+            // Points within +-2^20 keep every product below 2^30: 32 bits.
+            uint32_t big = 0;
+            for (int i = 0; i < 17; ++i) big |= static_cast<uint32_t>(curve[i]) + (1u << 20) > (2u << 20);
             for (int i = 0; i < 17; ++i) {
-                const int64_t l = 16 * i, c = out.DRECurveSet[y][x][i];
-                const int64_t step = ((c > l ? c - l : l - c) * w + 128) >> 8;
-                const int v = static_cast<int>(vt::clamp<int64_t>(c > l ? c - step : c + step, 0, 255));
-                out.DRECurveSet[y][x][i] = v;
-                out.CurFloatCurve[y][x][i] = v << 7;
+                int v;
+                if (big == 0) {
+                    const int l = 16 * i, c = curve[i];
+                    const int step = ((c > l ? c - l : l - c) * w32 + 128) >> 8;
+                    v = vt::clamp(c > l ? c - step : c + step, 0, 255);
+                } else {
+                    const int64_t l = 16 * i, c = curve[i];
+                    const int64_t step = ((c > l ? c - l : l - c) * w + 128) >> 8;
+                    v = static_cast<int>(vt::clamp<int64_t>(c > l ? c - step : c + step, 0, 255));
+                }
+                curve[i] = v;
+                flt[i] = v << 7;
             }
+        }
     if (!log) return;
     say("** [ ISP Preview Zoom Fallback ] **");
     __android_log_print(ANDROID_LOG_DEBUG, tag_of(e), "%s: cur_blk_width = %d", kZoomFn, sat32(blk_w));
@@ -191,8 +205,7 @@ void CDREVPTopFW::BlkFlickerFallback(DREVPTopInput const& in, DREVPTopOutput*) {
         for (int x = 0; x < cols; ++x) {
             const int64_t step = vt::clamp<int64_t>(static_cast<int64_t>(t.current[y][x]) - flickerAreaWgt[y][x], -4, 4);
             flickerAreaWgt[y][x] = sat32(flickerAreaWgt[y][x] + step);
-            for (int i = 0; i < 17; ++i)
-                CurTgtCurve[y][x][i] = blend_identity(CurTgtCurve[y][x][i], i, flickerAreaWgt[y][x]);
+            blend_block_identity(CurTgtCurve[y][x], flickerAreaWgt[y][x]);
         }
     }
     if (log) log_flicker_tables(*this, t, rows, cols);

@@ -259,7 +259,7 @@ void CDREVPTopFW::BlkFFP(DREVPTopInput const&, DREVPTopOutput* out) {
     }
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x)
-            for (int i = 0; i < 17; ++i) out->DRECurveSet[y][x][i] = blend_identity(out->DRECurveSet[y][x][i], i, w);
+            blend_block_identity(out->DRECurveSet[y][x], w);
     if (log) {
         logd(*this, kZoneFn, "** Curves After Flicker Zone Fallback Propagation **");
         log_curve_rows(*this, kZoneFn, out->DRECurveSet, log_region(*this, rows, cols));

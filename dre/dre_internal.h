@@ -144,8 +144,6 @@ int display_block_rows(int cols, int height);
 
 }  // namespace vt::dre
 
-#endif
-
 namespace vt::dre {
 
 // Blocks a stage logs: rows [y0, y1) and columns [x0, x1).
@@ -228,6 +226,20 @@ inline int blend_identity(int c, int i, int64_t w) {
     return static_cast<int>(vt::clamp<int64_t>(v, 0, 255));
 }
 
+// blend_identity over one block's 17 points; in 32 bits when the weight is
+// within +-2^16 and the points within +-2^14 (the sums then stay below
+// 2^31), which gives the same values.
+inline void blend_block_identity(int* c, int64_t w) {
+    uint32_t big = static_cast<uint64_t>(w) + (1u << 16) > (2u << 16);
+    for (int i = 0; i < 17; ++i) big |= static_cast<uint32_t>(c[i]) + (1u << 14) > (2u << 14);
+    if (big != 0) {
+        for (int i = 0; i < 17; ++i) c[i] = blend_identity(c[i], i, w);
+        return;
+    }
+    const int w32 = static_cast<int>(w), rest = 256 - w32;
+    for (int i = 0; i < 17; ++i) c[i] = vt::clamp((16 * i * w32 + c[i] * rest) >> 8, 0, 255);
+}
+
 // Rounded 1/n scaled by `scale`: the quotient and its product in single
 // precision, the half added in double.
 inline int rounded_fraction(int64_t n, float scale) {
@@ -242,3 +254,5 @@ namespace vt::dre {
 // The register log of the display engine's frame driver.
 void log_registers(CDREVPTopFW& e);
 }  // namespace vt::dre
+
+#endif

@@ -141,4 +141,53 @@ TEST(DreFinalModel, SkinFallbackOfRandomWeights) {
     }
 }
 
+TEST(DreFinalModel, FlickerZoneAndZoomBlendsOfAnyValues) {
+    // Usual points and points far outside 0..255, weights inside and
+    // outside 0..256: the plain 64-bit blends.
+    std::mt19937 rng(23);
+    vt_test::DisplayRig disp;
+    auto in = std::make_unique<DREVPTopInput>();
+    auto out = std::make_unique<DREVPTopOutput>();
+    Curves expect, flt;
+    disp.reg.deflickerEn = 1;
+    disp.reg.deflickerFallbackRatioTh = -1000000;  // the weight is the clamped minimum..maximum
+    in->IspScenario = 2;
+    disp.reg.DZ_Fallback_En = 1;
+    disp.reg.DZ_Size_Th = 0;
+    disp.reg.DZ_Size_Slope = 1;
+    for (int w : {0, 56, 256, -70000, 100000}) {
+        disp.reg.deflickerFallbackRatioMin = w;
+        disp.reg.deflickerFallbackRatioMax = w;
+        for (auto& row : out->DRECurveSet)
+            for (auto& blk : row)
+                for (int& v : blk) v = rng() % 5 == 0 ? static_cast<int>(rng()) : static_cast<int>(rng() % 256);
+        std::memcpy(expect, out->DRECurveSet, sizeof expect);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int i = 0; i < 17; ++i) {
+                    const long v = (16L * i * w + static_cast<long>(expect[y][x][i]) * (256 - w)) >> 8;
+                    expect[y][x][i] = static_cast<int>(std::clamp<long>(v, 0, 255));
+                }
+        disp->BlkFFP(*in, out.get());
+        ASSERT_EQ(0, std::memcmp(out->DRECurveSet, expect, sizeof expect)) << w;
+        // Preview zoom with a weight of 256 - (width - 0) / 16 per block.
+        in->CurWidth = 16 * static_cast<int>(rng() % 4096);
+        const long zw = std::clamp<long>(256 - ((in->CurWidth / 16 + 8) >> 4), 0, 256);
+        for (auto& row : out->DRECurveSet)
+            for (auto& blk : row)
+                for (int& v : blk) v = rng() % 5 == 0 ? static_cast<int>(rng()) : static_cast<int>(rng() % 256);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int i = 0; i < 17; ++i) {
+                    const long l = 16 * i, c = out->DRECurveSet[y][x][i];
+                    const long step = ((c > l ? c - l : l - c) * zw + 128) >> 8;
+                    expect[y][x][i] = static_cast<int>(std::clamp<long>(c > l ? c - step : c + step, 0, 255));
+                    flt[y][x][i] = expect[y][x][i] << 7;
+                }
+        disp->IspPreviewZoom(*in, out.get());
+        ASSERT_EQ(0, std::memcmp(out->DRECurveSet, expect, sizeof expect)) << in->CurWidth;
+        ASSERT_EQ(0, std::memcmp(out->CurFloatCurve, flt, sizeof flt)) << in->CurWidth;
+    }
+}
+
 }  // namespace
