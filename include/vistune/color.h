@@ -261,7 +261,6 @@ public:
 private:
     VISTUNE_LOCAL void initCommon(AmbreliteInitParam const& param, bool adaptive, char const* fn);
     VISTUNE_LOCAL void updatePercentage();
-    VISTUNE_LOCAL void logFrameSettings() const;
 };
 
 // ===========================================================================
