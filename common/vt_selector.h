@@ -2,8 +2,8 @@
 // colour) takes from PQSelectorInput: the area rule that keeps a selection
 // while the content covers at most 90 % of the frame buffer, and the
 // cumulative histogram measured against a uniform one (175 per bin, 9800 at
-// bin 56). Both in 64-bit arithmetic, so host sizes and histogram sums
-// cannot overflow. Header-only, so every family and its tests share it.
+// bin 56). Both in exact integer arithmetic, so host sizes and histogram
+// sums cannot overflow. Header-only, so every family and its tests share it.
 #ifndef VT_SELECTOR_H
 #define VT_SELECTOR_H
 
@@ -18,12 +18,14 @@ constexpr int kLumLowBins = 28;  // bins 0-27 form the low region, 28-56 the hig
 constexpr int64_t kLumUniformStep = 175;
 
 // True when cwidth x cheight <= 0.9 x wholefbwidth x wholefbheight: the
-// content is small enough for the previous selection to stay.
+// content is small enough for the previous selection to stay. Compared
+// exactly as 10 x content <= 9 x frame: in double the products lose their
+// low bits beyond 2^53 and exactly 90 % could be refused.
 inline bool selector_area_keeps(int32_t cwidth, int32_t cheight, int32_t fbwidth,
                                 int32_t fbheight) {
-    const int64_t content = static_cast<int64_t>(cwidth) * cheight;
-    const int64_t frame = static_cast<int64_t>(fbwidth) * fbheight;
-    return static_cast<double>(content) <= 0.9 * static_cast<double>(frame);
+    const __int128 content = static_cast<int64_t>(cwidth) * cheight;
+    const __int128 frame = static_cast<int64_t>(fbwidth) * fbheight;
+    return 10 * content <= 9 * frame;
 }
 inline bool selector_area_keeps(const PQSelectorInput& in) {
     return selector_area_keeps(in.cwidth, in.cheight, in.wholefbwidth, in.wholefbheight);

@@ -45,9 +45,11 @@ int64_t overlap(int64_t lo, int64_t hi, int64_t b0, int64_t b1) {
 }
 
 // Percent of each used block that the faces cover (overlapping faces add).
+// A block may hold up to 2^62 pixels, so the sums over 15 faces and their
+// percentages are formed in 128 bits.
 void face_coverage(const ZyxCameraFaceMetadata& f, int faces, int (&c)[kRows][kCols]) {
     std::memset(c, 0, sizeof c);
-    int64_t pixels[kRows][kCols] = {};
+    wide pixels[kRows][kCols] = {};
     for (int k = 0; k < faces; ++k) {
         const int32_t* r = f.faces[k].rect;
         if (r[2] <= r[0] || r[3] <= r[1]) continue;  // empty or inverted
@@ -63,7 +65,7 @@ void face_coverage(const ZyxCameraFaceMetadata& f, int faces, int (&c)[kRows][kC
     for (int y = 0; y < blkYnum; ++y)
         for (int x = 0; x < blkXnum; ++x) {
             const int64_t a = (x == blkXnum - 1 ? last_w : blkWidth) * (y == blkYnum - 1 ? last_h : blkHeight);
-            c[y][x] = a <= 0 ? 0 : sat32((pixels[y][x] * 100 + a / 2) / a);
+            c[y][x] = a <= 0 ? 0 : sat32(narrow((pixels[y][x] * 100 + a / 2) / a));
         }
 }
 
@@ -79,8 +81,8 @@ void log_scenario_without_faces(int scenario) {
     VT_CALTM_LOG("%s: FaceMetadata==NULL, Scenario %s", "onCalculateFaceConf", what);
 }
 
-void log_table_row(const int* row) {
-    VT_CALTM_LOG("%s: %d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,", "Log_Face", row[0], row[1],
+void log_table_row(const char* fn, const int* row) {
+    VT_CALTM_LOG("%s: %d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,", fn, row[0], row[1],
                  row[2], row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10], row[11],
                  row[12], row[13], row[14], row[15]);
 }
@@ -129,9 +131,9 @@ void set_face_geometry(const DRETopInput& in) {
     blkWidth = block_size(imgWidth, blkXnum);
     blkHeight = block_size(imgHeight, blkYnum);
     FDWidthmin = 0;
-    FDWidthmax = imgWidth - 1;
+    FDWidthmax = sat32(int64_t{imgWidth} - 1);
     FDHeightmin = 0;
-    FDHeightmax = imgHeight - 1;
+    FDHeightmax = sat32(int64_t{imgHeight} - 1);
 }
 
 // At most 15 faces (a negative count is none).
@@ -207,7 +209,7 @@ void Log_Face_Input(DRETopInput& in, ZyxCameraFaceMetadata* f) {
     for (int y = 0; y < rows; ++y) {
         int row[kCols] = {};
         for (int x = 0; x < cols; ++x) row[x] = in.DREChromaHist[y][x];
-        log_table_row(row);
+        log_table_row(__func__, row);
     }
     VT_CALTM_LOG("%s: Input:FaceNum:%d", __func__, f->number_of_faces);
     VT_CALTM_LOG("%s: Input:FaceCord:", __func__);
@@ -222,9 +224,9 @@ void Log_Face_Output(int (*conf)[16], int (*face)[16]) {
     if (!caltm_bit(0) || conf == nullptr || face == nullptr) return;
     const int rows = grid_rows(blkYnum);
     VT_CALTM_LOG("%s: Output:Face & Skin Conf:", __func__);
-    for (int y = 0; y < rows; ++y) log_table_row(conf[y]);
+    for (int y = 0; y < rows; ++y) log_table_row(__func__, conf[y]);
     VT_CALTM_LOG("%s: Output:FaceWeight", __func__);
-    for (int y = 0; y < rows; ++y) log_table_row(face[y]);
+    for (int y = 0; y < rows; ++y) log_table_row(__func__, face[y]);
 }
 
 int TAdaptiveCALTM::onCalculateFaceConf(DRETopInput& in, TAdaptiveCALTM_ExtraInfo const& info) {

@@ -144,8 +144,6 @@ int display_block_rows(int cols, int height);
 
 }  // namespace vt::dre
 
-#endif
-
 namespace vt::dre {
 
 // Blocks a stage logs: rows [y0, y1) and columns [x0, x1).
@@ -256,3 +254,5 @@ namespace vt::dre {
 // The register log of the display engine's frame driver.
 void log_registers(CDREVPTopFW& e);
 }  // namespace vt::dre
+
+#endif

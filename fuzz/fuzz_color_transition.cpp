@@ -3,6 +3,7 @@
 // record, and a run of targets through the plain and intelligent frames.
 // Every output carries the layout mark, and a twin fed the same records
 // produces the same frames.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,27 @@ struct Setup {
     int32_t bd[4], db[4];
 };
 
+// A word as the steps read it: the matrix sign-extended from its format.
+int64_t word_value(TColorReg const& r, int i) {
+    const uint32_t w = reinterpret_cast<const uint32_t*>(&r)[i];
+    if (i < 139 || i > 147) return static_cast<int32_t>(w);
+    const int bits = t_is13Bit == 1 ? 13 : 12;
+    const uint32_t v = w & ((1u << bits) - 1);
+    return (v >> (bits - 1)) ? static_cast<int64_t>(v) - (int64_t{1} << bits) : static_cast<int64_t>(v);
+}
+
+// Every mode moves a word from where it was (or from the start set) toward
+// the target: never past either end, but for the one unit by which the
+// linear rounding (+N/2, truncation toward zero) may pass a negative word.
+void expect_within(TColorReg const& out, TColorReg const& before, TColorReg const& start, TColorReg const& target) {
+    for (int i = 0; i < 149; ++i) {
+        const int64_t a = word_value(before, i), p = word_value(start, i), t = word_value(target, i);
+        const int64_t lo = std::min(a, std::min(p, t)), hi = std::max(a, std::max(p, t));
+        const int64_t v = word_value(out, i);
+        if (v < lo - 1 || v > hi + 1) vt_fuzz::fail("word outside its current, start and target", i);
+    }
+}
+
 struct Run {
     TPQTransitionProcess p;
     TPQTransitionOutput out[kMaxFrames];
@@ -42,11 +64,13 @@ void run(Run& r, Setup const& s, uint8_t* blob, TColorShareData* share, TPQTrans
     if (s.flags & 2) p.setColorShareMemory(share);
     for (int f = 0; f < s.frames % kMaxFrames; ++f) {
         const TPQTransitionInput& t = in[(f * (s.pace % 4 + 1) / 16) % 4];
+        const TColorReg before = p.C;
         if (s.flags & 4)
             p.onCalculate_intelligent(t, &r.out[f]);
         else
             p.onCalculate(t, &r.out[f]);
         if (r.out[f].reg.mark == 0) vt_fuzz::fail("output without its layout mark", f);
+        expect_within(r.out[f].reg, before, p.P, p.T);
     }
 }
 

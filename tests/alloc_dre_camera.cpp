@@ -1,8 +1,10 @@
 // Both camera wrapper entries allocate nothing per frame, online-tuning
-// replay included: its face record is allocated once with the wrapper.
+// replay included: its face record is allocated once with the wrapper. The
+// engine's dual-pipe merge (inputs by value) allocates nothing either.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "alloc_support.h"
 #include "examples/dre_camera_host.h"
@@ -25,12 +27,16 @@ TEST(DreCameraAllocations, WrapperEntriesAllocateNothing) {
     info.FaceMetadata = h.faces.get();
     h.wrapper->pCALTMReg->DebugFlag = 0x9F;  // the log paths run too
     const DREInitParam p = dre_camera_param(4000, 3000);
+    std::unique_ptr<DRETopInput> right(new DRETopInput(*h.in)), merged(new DRETopInput(*h.in));
+    int left_weight[16], right_weight[16];
+    for (int y = 0; y < 16; ++y) left_weight[y] = right_weight[y] = 60 + y;
     long allocs = 0;
     for (int f = 0; f < 6; ++f) {
         info.ISO = 100 + 250 * f;
         info.Scenario = f % 2;
         const unsigned online = f == 5 ? 1 : 0;
         allocs += vt_test::allocations_in([&] {
+            h.e->DualPipeBlockStatistics(*h.in, *right, left_weight, right_weight, 2000 + f, *merged);
             h.wrapper->onCalculateHW(p, info, grid.data(), online);
             h.wrapper->onCalculateSW(p, *h.in, h.out.get(), info, grid.data(), online, 4000, 3000);
         });

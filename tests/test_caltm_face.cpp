@@ -137,6 +137,59 @@ TEST(CaltmFace, FaceCountsAndHostileRectangles) {
     }
 }
 
+// Host frame sizes at the ends of the int range: the face ranges and the
+// coverage of one block as large as the frame stay defined and in range.
+TEST(CaltmFace, FrameSizesAtIntLimits) {
+    const struct {
+        int w, h, cols, rows, faces;
+        int conf;  // of block (0, 0)
+    } cases[] = {
+        {INT32_MAX, INT32_MAX, 1, 1, 15, 255},  // 15 faces over one 2^31 x 2^31 block
+        {INT32_MAX, INT32_MAX, 1, 1, 1, 255},
+        {INT32_MIN, INT32_MIN, 1, 1, 1, 0},     // negative frame: no area, no coverage
+        {INT32_MIN, 800, 16, 8, 1, 0},
+    };
+    for (const auto& c : cases) {
+        FaceRig r(1600, 800, 0);
+        r.h.in->CurWidth = c.w;
+        r.h.in->CurHeight = c.h;
+        r.h.in->dre_blk_x_num = c.cols;
+        r.h.in->dre_blk_y_num = c.rows;
+        r.h.faces->number_of_faces = c.faces;
+        for (int i = 0; i < c.faces; ++i) put_face(*r.h.faces, i, 0, 0, INT32_MAX, INT32_MAX);
+        EXPECT_EQ(r.run(), 1);
+        EXPECT_EQ(r.conf(0, 0), c.conf) << c.w << " x " << c.h << ", " << c.faces << " faces";
+        EXPECT_EQ(FDWidthmax, c.w == INT32_MIN ? INT32_MIN : c.w - 1);
+    }
+}
+
+// The face tables print under bit 0 with bit 3 for pictures or bit 4 for
+// video, one line per used block row, each under its function's name.
+TEST(CaltmFace, FaceTablesLogUnderTheirBits) {
+    const struct {
+        int mask, scenario;
+        bool on;
+    } cases[] = {{1 | 8, 1, true}, {1 | 16, 0, true}, {1 | 8, 0, false}, {8, 1, false}};
+    rawWidth = rawHeight = 0;  // video faces are taken unscaled
+    for (const auto& c : cases) {
+        FaceRig r(1600, 800, 7);
+        r.h.in->dre_blk_y_num = 3;
+        r.h.faces->number_of_faces = 1;
+        put_face(*r.h.faces, 0, 0, 0, 100, 100);
+        r.h.wrapper->pCALTMReg->DebugFlag = c.mask;
+        r.h.wrapper->onCalculateHW(dre_camera_param(1600, 800), TAdaptiveCALTM_ExtraInfo{}, nullptr, 1);
+        vt_test::LogCapture log;
+        EXPECT_EQ(r.run(c.scenario), 1);
+        const int n = c.on ? 1 : 0;
+        EXPECT_EQ(log.count("AdaptCALTM", "Log_Face_Input: Input:SkinConf:"), n);
+        EXPECT_EQ(log.count("AdaptCALTM", "Log_Face_Input: 7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,"), 3 * n);
+        EXPECT_EQ(log.count("AdaptCALTM", "Log_Face_Input: Input:FaceCord[0]:0,0,100,100"), n);
+        EXPECT_EQ(log.count("AdaptCALTM", "Log_Face_Output: Output:Face & Skin Conf:"), n);
+        EXPECT_EQ(log.count("AdaptCALTM", "Log_Face_Output: 255,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,"), n);
+        EXPECT_EQ(log.count("AdaptCALTM", "Log_Face_Output: 255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"), n);
+    }
+}
+
 TEST(CaltmFace, NoFaceRecordAndReplay) {
     FaceRig r(1600, 800, 60);
     r.h.faces->number_of_faces = 1;

@@ -24,6 +24,11 @@ TEST(SelectorCommon, AreaRule) {
         {65536, 65536, 65536, 65535, false},  // products beyond 32 bits
         {60000, 60000, 65536, 65536, true},
         {-100, 100, 100, 100, true},          // negative content area is small
+        {900001, 1, 1000, 1000, false},       // one pixel more
+        // Exactly 90 % and one column more with products beyond 2^53,
+        // where a comparison in double loses the low bits.
+        {1795135473, 812431914, 1994594970, 812431914, true},
+        {1795135474, 812431914, 1994594970, 812431914, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vt::selector_area_keeps(c.cw, c.ch, c.fw, c.fh), c.keeps)

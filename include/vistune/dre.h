@@ -537,8 +537,6 @@ public:
 // Display engine
 // ===========================================================================
 
-// One registered debug-window property: its name after the common prefix,
-// the int it sets and the bounds the value is clamped to.
 // Dual-pipe merge weights: per block row, the pixel counts with which the
 // left and the right pipe contributed to the block the cut passes through.
 struct DualInfoMDP {
@@ -547,6 +545,8 @@ struct DualInfoMDP {
 };
 static_assert(sizeof(DualInfoMDP) == 32 * 4, "DualInfoMDP is 32 words");
 
+// One registered debug-window property: its name after the common prefix,
+// the int it sets and the bounds the value is clamped to.
 struct DebugPropertyField {
     char const* name;
     int* target;
