@@ -43,7 +43,13 @@ void record_ring(CDREVPTopFW& e, const DREVPTopInput& in, int rows, int cols) {
 void flicker_row(const CDREVPTopFW& e, const DREVPTopInput& in, int y, int cols, FlickerTables& t) {
     const DREVPReg& r = *e.pDREReg;
     const int o = e.flickerRingIdx, newest = (o + 15) & 15;
-    int64_t azd[16] = {}, afd[16] = {};
+    // |a - b| of two 32-bit values is exact in 32 unsigned bits; 15 of them
+    // sum in 64.
+    auto absdiff = [](int a, int b) {
+        return a >= b ? static_cast<uint32_t>(a) - static_cast<uint32_t>(b)
+                      : static_cast<uint32_t>(b) - static_cast<uint32_t>(a);
+    };
+    uint64_t azd[16] = {}, afd[16] = {};
     for (int k = 1; k < 16; ++k) {
         const int s = (o + k) & 15, q = (s + 15) & 15;
         const int* zs = e.flickerZoneRing[s][y];
@@ -51,9 +57,8 @@ void flicker_row(const CDREVPTopFW& e, const DREVPTopInput& in, int y, int cols,
         const int* fs = e.flickerFlatRing[s][y];
         const int* fq = e.flickerFlatRing[q][y];
         for (int x = 0; x < cols; ++x) {
-            const int64_t dz = static_cast<int64_t>(zs[x]) - zq[x], df = static_cast<int64_t>(fs[x]) - fq[x];
-            azd[x] += dz < 0 ? -dz : dz;
-            afd[x] += df < 0 ? -df : df;
+            azd[x] += absdiff(zs[x], zq[x]);
+            afd[x] += absdiff(fs[x], fq[x]);
         }
     }
     const float th = static_cast<float>(r.flickerColorRatioTh) * (1.0f / 256.0f);
@@ -62,18 +67,22 @@ void flicker_row(const CDREVPTopFW& e, const DREVPTopInput& in, int y, int cols,
         for (int i = 0; i < 17; ++i) total += in.DREMaxHisSet[y][x][i];
         t.current[y][x] = 0;
         if (total == 0) continue;  // no pixels: not flickering
-        const int64_t zone = zone_sum(in.DREMaxHisSet[y][x], r.flickerDarkZoneDefine);
+        // This frame's zone sum is the newest slot, unless that was saturated.
+        const int newest_zone = e.flickerZoneRing[newest][y][x];
+        const int64_t zone = newest_zone != INT32_MAX && newest_zone != INT32_MIN
+                                 ? newest_zone
+                                 : zone_sum(in.DREMaxHisSet[y][x], r.flickerDarkZoneDefine);
         const float ratio = static_cast<float>(zone) / static_cast<float>(total);
         const int64_t zd = static_cast<int64_t>(e.flickerZoneRing[newest][y][x]) - e.flickerZoneRing[o][y][x];
         const int64_t fd = static_cast<int64_t>(e.flickerFlatRing[newest][y][x]) - e.flickerFlatRing[o][y][x];
         const bool in_zone = ratio > th;
-        const bool swing =
-            (zd < 0 ? -zd : zd) + (fd < 0 ? -fd : fd) <= r.flickerDetectTh && azd[x] + afd[x] >= r.flickerAmplitudeTh;
+        const bool swing = (zd < 0 ? -zd : zd) + (fd < 0 ? -fd : fd) <= r.flickerDetectTh &&
+                           static_cast<int64_t>(azd[x] + afd[x]) >= r.flickerAmplitudeTh;
         t.ratio[y][x] = ratio;
         t.zone[y][x] = in_zone;
         t.final_flick[y][x] = swing;
-        t.abs_zone[y][x] = sat32(azd[x]);
-        t.abs_flat[y][x] = sat32(afd[x]);
+        t.abs_zone[y][x] = sat32(static_cast<int64_t>(azd[x]));
+        t.abs_flat[y][x] = sat32(static_cast<int64_t>(afd[x]));
         t.zone_diff[y][x] = sat32(zd);
         t.flat_diff[y][x] = sat32(fd);
         t.current[y][x] = swing && in_zone ? 256 : 0;

@@ -190,4 +190,73 @@ TEST(DreFinalModel, FlickerZoneAndZoomBlendsOfAnyValues) {
     }
 }
 
+TEST(DreFinalModel, FlickerWeightsOfRandomHistories) {
+    // Any ring contents (negative and near-limit values included): the
+    // weight moves by at most 4 toward 256 where the block swings without
+    // drifting and most of its pixels lie in the zone, else toward 0.
+    std::mt19937 rng(24);
+    vt_test::DisplayRig disp;
+    auto in = std::make_unique<DREVPTopInput>();
+    auto out = std::make_unique<DREVPTopOutput>();
+    DREVPReg& r = disp.reg;
+    r.deflickerEn = 1;
+    // A block's history: small counts, or (one block in four) any values.
+    auto value = [&](bool any) { return any ? static_cast<int>(rng()) : static_cast<int>(rng() % 20); };
+    int flickering = 0;
+    for (int n = 0; n < 40; ++n) {
+        r.flickerDetectTh = static_cast<int>(rng() % 400);
+        r.flickerAmplitudeTh = static_cast<int>(rng() % 300);
+        r.flickerColorRatioTh = static_cast<int>(rng() % 256);
+        for (int i = 0; i < 17; ++i) r.flickerDarkZoneDefine[i] = rng() % 3 == 0;
+        disp->flickerRingIdx = static_cast<int>(rng() % 16);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool any = rng() % 4 == 0;
+                for (int k = 0; k < 16; ++k) {
+                    disp->flickerZoneRing[k][y][x] = value(any);
+                    disp->flickerFlatRing[k][y][x] = value(any);
+                }
+            }
+        int weight[8][16];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                weight[y][x] = disp->flickerAreaWgt[y][x] = static_cast<int>(rng() % 257);
+                in->DREFlatLineCountSet[y][x] = static_cast<int>(rng() % 20);
+                for (int b = 0; b < 17; ++b) in->DREMaxHisSet[y][x][b] = rng() % 6 == 0 ? 0 : static_cast<int>(rng() % 4);
+                for (int k = 0; k < 17; ++k) disp->CurTgtCurve[y][x][k] = 128;
+            }
+        const int slot = disp->flickerRingIdx;
+        disp->BlkFlickerFallback(*in, out.get());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                long total = 0, zone = 0;
+                for (int b = 0; b < 17; ++b) {
+                    total += in->DREMaxHisSet[y][x][b];
+                    if (r.flickerDarkZoneDefine[b]) zone += in->DREMaxHisSet[y][x][b];
+                }
+                // The slot this frame wrote, then the 15 pairs from the oldest.
+                ASSERT_EQ(disp->flickerZoneRing[slot][y][x], zone);
+                long zd = 0, fd = 0, azd = 0, afd = 0;
+                for (int k = 1; k < 16; ++k) {
+                    const int s = (slot + 1 + k) % 16, q = (s + 15) % 16;
+                    const long dz = long(disp->flickerZoneRing[s][y][x]) - disp->flickerZoneRing[q][y][x];
+                    const long df = long(disp->flickerFlatRing[s][y][x]) - disp->flickerFlatRing[q][y][x];
+                    zd += dz;
+                    fd += df;
+                    azd += std::abs(dz);
+                    afd += std::abs(df);
+                }
+                const bool flicker = total != 0 && std::abs(zd) + std::abs(fd) <= r.flickerDetectTh &&
+                                     azd + afd >= r.flickerAmplitudeTh &&
+                                     float(zone) / float(total) > float(r.flickerColorRatioTh) / 256.0f;
+                flickering += flicker;
+                const int w = weight[y][x] + std::clamp((flicker ? 256 : 0) - weight[y][x], -4, 4);
+                ASSERT_EQ(disp->flickerAreaWgt[y][x], w) << n << " " << y << " " << x;
+                ASSERT_EQ(disp->CurTgtCurve[y][x][4], (64 * w + 128 * (256 - w)) >> 8);
+            }
+    }
+    EXPECT_GT(flickering, 100);
+    EXPECT_LT(flickering, 40 * 128 - 100);
+}
+
 }  // namespace
