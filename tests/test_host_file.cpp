@@ -9,6 +9,8 @@
 
 TEST(HostPropertiesFile, ReadAtFirstUse) {
     if (std::getenv("VISTUNE_PROPERTIES") == nullptr) GTEST_SKIP() << "VISTUNE_PROPERTIES not set";
+    // The loggability query, asked first, reads the file too.
+    EXPECT_TRUE(__android_log_is_loggable(ANDROID_LOG_DEBUG, "VTFILE", ANDROID_LOG_ERROR));
     char v[PROPERTY_VALUE_MAX];
     EXPECT_EQ(property_get("vt.file.key", v, ""), 9);
     EXPECT_STREQ(v, "from file");

@@ -1,7 +1,6 @@
 // Desktop stand-in for the Android log and system properties. Properties
 // live in an in-process store; log lines go to a replaceable sink whose
 // default writes logcat's brief form to standard error.
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +103,19 @@ int level_of(const std::string& v) {
     return -1;
 }
 
+// Stored value of "log.tag." and the tag, the key cut to 127 characters as
+// formatting it into a 128-byte buffer would; null when unset.
+const std::string* log_tag_value(const Store& s, const char* tag) {
+    static const char kPrefix[] = "log.tag.";
+    constexpr size_t kPrefixLen = sizeof kPrefix - 1;
+    char key[128];
+    const size_t t = strnlen(tag, sizeof key - 1 - kPrefixLen);
+    std::memcpy(key, kPrefix, kPrefixLen);
+    std::memcpy(key + kPrefixLen, tag, t);
+    auto it = s.props.find(std::string_view(key, kPrefixLen + t));
+    return it == s.props.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 HOST_API void vistune_host_set_property(const char* key, const char* value) {
@@ -140,7 +152,7 @@ HOST_API int property_get(const char* key, char* value, const char* default_valu
     Store& s = store();
     load_file_once(s);
     const char* src = default_value ? default_value : "";
-    if (key != nullptr) {
+    if (key != nullptr && !s.props.empty()) {
         auto it = s.props.find(std::string_view(key));
         if (it != s.props.end()) src = it->second.c_str();
     }
@@ -151,23 +163,17 @@ HOST_API int property_get(const char* key, char* value, const char* default_valu
     return static_cast<int>(n);
 }
 
+// Asked on every frame's level refresh, mostly with an empty store: that
+// case answers from the default alone, and otherwise the stored value is
+// read in place (values are already cut to what property_get would copy).
 HOST_API int __android_log_is_loggable(int prio, const char* tag, int default_prio) {
+    Store& s = store();
+    load_file_once(s);
     int level = default_prio;
-    if (tag != nullptr) {
-        // "log.tag." and the tag, cut to the key buffer as snprintf would;
-        // built by hand since every frame's level refresh asks.
-        static const char kPrefix[] = "log.tag.";
-        char v[PROPERTY_VALUE_MAX];
-        char key[128];
-        const size_t p = sizeof kPrefix - 1;
-        const size_t t = std::min(std::strlen(tag), sizeof key - 1 - p);
-        std::memcpy(key, kPrefix, p);
-        std::memcpy(key + p, tag, t);
-        key[p + t] = '\0';
-        if (property_get(key, v, "") > 0) {
-            const int l = level_of(v);
-            if (l >= 0) level = l;
-        }
+    if (tag != nullptr && !s.props.empty()) {
+        const std::string* v = log_tag_value(s, tag);
+        const int l = v ? level_of(*v) : -1;
+        if (l >= 0) level = l;
     }
     return prio >= level ? 1 : 0;
 }
