@@ -199,7 +199,9 @@ int TVaritoneDisplayProcess::GetTargetXYZFromSensor(TXYZ& target) {
                 if (dbg(kDbgDetail))
                     __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: BaseTargetXYZ: %d, %d, %d (%f)", fn, target.X,
                                         target.Y, target.Z, ratio);
-                const double w = (ratio - row.ratio_th) / static_cast<double>(top.ratio_th - row.ratio_th);
+                // The threshold span in double: tuned thresholds may be any 32-bit values.
+                const double w = (ratio - row.ratio_th) /
+                                 (static_cast<double>(top.ratio_th) - static_cast<double>(row.ratio_th));
                 const double xt = row.x_factor, zt = row.z_factor;
                 target.X = vt::sat_cast<int32_t>(target.X / xt * (xt + w * (top.x_factor - xt)));
                 target.Z = vt::sat_cast<int32_t>((zt + w * (top.z_factor - zt)) * target.Z / zt);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -273,6 +274,20 @@ TEST_F(ColorSensor, FallbacksAndFailures) {
     LogCapture log;
     EXPECT_EQ(v.onCalculate(in, nullptr), -1);
     EXPECT_EQ(log.count_tag("Varitone"), 1);
+}
+
+// Light-type thresholds at the ends of the 32-bit range: the span between the
+// chosen type and the top one is formed without overflow, and the warmer
+// target follows from the double-precision weight.
+TEST_F(ColorSensor, ThresholdSpanBeyondThirtyTwoBits) {
+    TVaritoneDisplayProcess v;
+    TColorSensorCalibrationFactor& cf = v.Reg->calibration;
+    for (int k = 0; k < 9; ++k) cf.type[k].ratio_th = INT32_MIN + 1 + k;
+    cf.type[9].ratio_th = INT32_MAX;
+    set_sum(v, 100000, 100000, 100000, 200000);
+    TXYZ t;
+    EXPECT_EQ(v.GetTargetXYZFromSensor(t), 1);
+    EXPECT_GT(t.Y, 0);
 }
 
 TEST_F(ColorSensor, CustomerTablesAndFields) {
