@@ -286,12 +286,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     reg->gamut_matrix_en = output->gamut_matrix_en;
 
     // Whole-picture windows and the filter for the content size.
-    output->UPpos = 0;
-    output->DNpos = input->cheight - 1;
-    output->hist_begin_y = 0;
-    output->hist_end_y = input->cheight - 1;
-    output->hist_begin_x = 0;
-    output->hist_end_x = input->cwidth - 1;
+    vt::hdr::whole_picture_windows(input, output);
     output->reg_nr_strength = reg->nr_strength_b;
     output->reg_filter_no = (input->cheight > 1080u || input->cwidth > 1920u) ? 1 : 0;
     output->reg_maxRGB_weight = reg->mode_weight;

@@ -207,6 +207,18 @@ void push_max_fcll(MV* mv, Reg const* reg) {
 // the detector's active picture unless it is too small (a centred window
 // of the minimum height) or implausibly short of the frame (a fixed central
 // band). `end_in_frame` ends a tall letterbox at min(D, H - 1) rather than D.
+// Set-up windows covering the whole picture: the letterbox search range and
+// the histogram window.
+template <class In, class Out>
+void whole_picture_windows(In const* input, Out* output) {
+    output->UPpos = 0;
+    output->DNpos = input->cheight - 1;
+    output->hist_begin_y = 0;
+    output->hist_end_y = input->cheight - 1;
+    output->hist_begin_x = 0;
+    output->hist_end_x = input->cwidth - 1;
+}
+
 template <class In, class Out, class Reg>
 void histogram_window(In const* input, Out* output, Reg const* reg, bool end_in_frame) {
     const uint32_t h = input->cheight;

@@ -173,12 +173,7 @@ void CPQSDR2HDRFW::onInitPlatform(SDR2HDRINPUT* input, SDR2HDROUTPUT* output) {
     for (int i = 0; i < 9; ++i) (&reg->c00)[i] = gamut_regs(output)[i];
     reg->gamut_matrix_en = output->gamut_matrix_en;
 
-    output->UPpos = 0;
-    output->DNpos = input->cheight - 1;
-    output->hist_begin_y = 0;
-    output->hist_end_y = input->cheight - 1;
-    output->hist_begin_x = 0;
-    output->hist_end_x = input->cwidth - 1;
+    vt::hdr::whole_picture_windows(input, output);
     output->reg_maxRGB_weight = reg->mode_weight;
 
     start_curve(*this, input);
