@@ -35,17 +35,6 @@ const double TPA[4][2] = {
 
 FILE* out_fp_hdrvivid = nullptr;
 
-namespace {
-
-// SMPTE ST 2084 constants.
-constexpr double kPqM1 = 0.1593017578125;
-constexpr double kPqM2 = 78.84375;
-constexpr double kPqC1 = 0.8359375;
-constexpr double kPqC2 = 18.8515625;
-constexpr double kPqC3 = 18.6875;
-
-}  // namespace
-
 double CPQHDRVIVIDFW::PQ_encode(double nits) {
     double y = nits / 10000.0;
     if (!(y > 0.0)) y = 0.0;  // also maps NaN to 0

@@ -24,6 +24,13 @@ enum Category {
 
 extern const char* const kCategoryNames[kCategoryCount];
 
+// SMPTE ST 2084 constants.
+constexpr double kPqM1 = 0.1593017578125;
+constexpr double kPqM2 = 78.84375;
+constexpr double kPqC1 = 0.8359375;
+constexpr double kPqC2 = 18.8515625;
+constexpr double kPqC3 = 18.6875;
+
 // A double rounded to single precision and widened again.
 inline double to_single(double v) { return static_cast<double>(static_cast<float>(v)); }
 

@@ -5,14 +5,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/vt_math.h"
 #include "hdr/vivid_gain_grid.h"
+#include "hdr/vivid_gain_sampling.h"
 #include "platform/vistune_platform.h"
 #include "test_support.h"
 #include "vistune/common.h"
@@ -85,25 +89,7 @@ struct Host {
     void frame() { o->onCalculate(&in, out.get(), &meta, nullptr, nullptr); }
 
     // The frame's curve as the gain step evaluates it.
-    CuvaCurve curve() const {
-        CuvaCurve c{};
-        const CPQHDRVIVIDFW& f = *o;
-        c.m_p = f.m_p, c.m_m = f.m_m, c.m_a = f.m_a, c.m_b = f.m_b, c.m_n = f.m_n;
-        c.K1 = f.K1, c.K2 = f.K2, c.K3 = f.K3;
-        c.curve_mintiao = f.curve_mintiao;
-        c.TH1 = f.TH1, c.TH2 = f.TH2, c.TH3 = f.TH3;
-        c.md1 = f.md1, c.mc1 = f.mc1, c.mb1 = f.mb1, c.ma1 = f.ma1;
-        c.md2 = f.md2, c.mc2 = f.mc2, c.mb2 = f.mb2, c.ma2 = f.ma2;
-        c.DARKcurble_S1 = f.DARKcurble_S1, c.DARKcurble_offset = f.DARKcurble_offset;
-        c.curve_mintiao_high = f.curve_mintiao_high;
-        c.TH1_HIGH = f.TH1_HIGH, c.TH2_HIGH = f.TH2_HIGH, c.TH3_HIGH = f.TH3_HIGH;
-        c.md1_high = f.md1_high, c.mc1_high = f.mc1_high;
-        c.mb1_high = f.mb1_high, c.ma1_high = f.ma1_high;
-        c.md2_high = f.md2_high, c.mc2_high = f.mc2_high;
-        c.mb2_high = f.mb2_high, c.ma2_high = f.ma2_high;
-        c.high_area_flag = f.high_area_flag;
-        return c;
-    }
+    CuvaCurve curve() const { return hdrvivid::frame_curve(*o); }
 };
 
 // ---------------------------------------------------------------------------
@@ -953,8 +939,10 @@ TEST(HdrVividFaults, SplineCountAboveFourIsLimited) {
     EXPECT_EQ(run(0xFFFFFFFFu), run(4));
 }
 
-TEST(HdrVividFaults, DegenerateMetadataGivesDefinedRegisters) {
-    const std::vector<Stream> cases = {
+// Metadata whose curve degenerates: empty spline widths, a 0/0 base curve,
+// zero statistics and exponents.
+std::vector<Stream> degenerate_streams() {
+    return {
         {"zero widths", 300,
          [](__HDRVIVID_Dynamic_MetaData__& m) {
              m.P3Spline_flag[0] = 1, m.P3Spline_num[0] = 2;
@@ -973,6 +961,10 @@ TEST(HdrVividFaults, DegenerateMetadataGivesDefinedRegisters) {
              m.Base_param_m_m[0] = 0, m.Base_param_m_n[0] = 0;
          }},
     };
+}
+
+TEST(HdrVividFaults, DegenerateMetadataGivesDefinedRegisters) {
+    const std::vector<Stream> cases = degenerate_streams();
     for (const Stream& s : cases) {
         SCOPED_TRACE(s.name);
         Host h;
@@ -994,6 +986,85 @@ TEST(HdrVividFaults, DegenerateMetadataGivesDefinedRegisters) {
     h.frame();
     EXPECT_EQ(h.out->GainCurve[0], 851955u);
     for (int i = 1; i < 1024; ++i) ASSERT_EQ(h.out->GainCurve[i], 0u) << i;
+}
+
+// Random metadata: every field the curve reads, anywhere in its coded width.
+void random_metadata(std::mt19937& g, __HDRVIVID_Dynamic_MetaData__& m) {
+    auto u = [&g](int bits) { return static_cast<uint32_t>(g() & ((1u << bits) - 1u)); };
+    m.minimum_maxrgb = u(12), m.average_maxrgb = u(12);
+    m.variance_maxrgb = u(12), m.maximum_maxrgb = u(12);
+    for (int i = 0; i < 2; ++i) {
+        m.targeted_system_display_maximum_luminance[i] = u(12);
+        m.Base_flag[i] = u(1);
+        m.Base_param_m_p[i] = u(14), m.Base_param_m_m[i] = u(6), m.Base_param_m_a[i] = u(10);
+        m.Base_param_m_b[i] = u(10), m.Base_param_m_n[i] = u(6);
+        m.Base_param_K1[i] = u(2), m.Base_param_K2[i] = u(2), m.Base_param_K3[i] = u(4);
+        m.base_param_Delta_mode[i] = u(3), m.base_param_Delta[i] = u(7);
+        m.P3Spline_flag[i] = u(1), m.P3Spline_num[i] = 1 + u(1);
+        for (int k = 0; k < 4; ++k) {
+            m.P3Spline_TH_mode[i][k] = u(2), m.P3Spline_TH_MB[i][k] = u(8);
+            m.P3Spline_TH[i][k][0] = u(12), m.P3Spline_TH[i][k][1] = u(10);
+            m.P3Spline_TH[i][k][2] = u(10), m.P3Spline_Strength[i][k] = u(8);
+        }
+    }
+}
+
+// Every vector kernel this processor runs against the scalar one, over
+// 10,000 random metadata records, the test streams and the degenerate ones:
+// the registers agree to 1 in the last place (0 differences expected); the
+// frame's own registers are those of its kernel.
+TEST(HdrVividVector, KernelsMatchScalarOnRandomMetadata) {
+    using hdrvivid::PowKernel;
+    PowKernel kernels[hdrvivid::kMaxVectorKernels];
+    const int nk = hdrvivid::vector_pow_kernels(kernels);
+    if (nk == 0) GTEST_SKIP() << "no vector kernel in this build or processor";
+    ASSERT_EQ(hdrvivid::frame_pow_kernel(), kernels[0]);
+
+    std::vector<Stream> cases = streams();
+    for (Stream& s : degenerate_streams()) cases.push_back(s);
+    std::mt19937 g(20261226);
+    for (int r = 0; r < 10000; ++r) {
+        __HDRVIVID_Dynamic_MetaData__ m;
+        std::memset(&m, 0, sizeof(m));
+        random_metadata(g, m);
+        const uint32_t nits = 100 + g() % 3901;
+        cases.push_back({"random", nits, [m](__HDRVIVID_Dynamic_MetaData__& t) { t = m; }});
+    }
+
+    Host h;
+    const __HDRVIVID_Dynamic_MetaData__ defaults = h.meta;
+    const uint32_t norm = h.active.output_luminance_norm;
+    const int32_t factor =
+        norm == 0 ? 0 : vt::sat_cast<int32_t>(4000.0f / static_cast<float>(norm) + 0.5f);
+    long regDiffs[hdrvivid::kMaxVectorKernels] = {}, diagDiffs[hdrvivid::kMaxVectorKernels] = {};
+    for (const Stream& s : cases) {
+        h.meta = defaults;
+        s.edit(h.meta);
+        h.active.max_display_luminance = s.displayNits;
+        h.frame();
+        const CuvaCurve c = h.curve();
+        double ds[1024], dv[1024];
+        uint32_t rs[1024], rv[1024];
+        hdrvivid::sample_gain_curve(c, factor, hdrvivid::pow_scalar, ds, rs);
+        for (int k = 0; k < nk; ++k) {
+            hdrvivid::sample_gain_curve(c, factor, kernels[k], dv, rv);
+            if (k == 0) {
+                ASSERT_EQ(std::memcmp(rv, h.out->GainCurve, sizeof rv), 0) << s.name;
+            }
+            for (int i = 0; i < 1024; ++i) {
+                const int64_t d = static_cast<int64_t>(rv[i]) - static_cast<int64_t>(rs[i]);
+                ASSERT_LE(d < 0 ? -d : d, 1) << s.name << " kernel " << k << " entry " << i;
+                regDiffs[k] += d != 0;
+                diagDiffs[k] += std::memcmp(&ds[i], &dv[i], sizeof(double)) != 0;
+            }
+        }
+    }
+    for (int k = 0; k < nk; ++k) {
+        EXPECT_EQ(regDiffs[k], 0) << "kernel " << k;
+        std::printf("kernel %d, %zu records x 1024 entries: %ld registers and %ld dGainCurve "
+                    "values differ from the scalar path\n",
+                    k, cases.size(), regDiffs[k], diagDiffs[k]);
+    }
 }
 
 TEST(HdrVividFaults, LargeGainsSaturate) {
