@@ -41,6 +41,33 @@ inline int64_t div0_narrow(int64_t a, int64_t b) {
     return div0(a, b);
 }
 
+// Integer quotients in double precision, for loops that divide many pairs:
+// the divisions vectorise, and a double division is far cheaper than a
+// 64-bit integer one.
+//
+// For integers a, b with |a| < 2^52 and 0 < |b| < 2^53, trunc(a / b) formed
+// in double equals the integer quotient truncated toward zero, under every
+// IEEE rounding mode. Both operands are exact in double. Let q = |a| / |b|
+// and n = floor(q) < 2^52, itself a double. If q is an integer it is exact
+// and the division returns it. Otherwise q = n + r / |b| with 1 <= r < |b|,
+// so n + 1 - q >= 1 / |b|. One rounding moves q by less than
+// q * 2^-52 = |a| / (|b| 2^52) < 1 / |b|, so the rounded quotient is below
+// n + 1, and not below n (rounding is monotone and n is a double): it
+// truncates to n. A negative quotient is the mirror case under the same
+// error bound and truncates to -n.
+// In particular every quotient of 32-bit unsigned operands is exact.
+constexpr int64_t kExactQuotientBound = int64_t{1} << 52;
+
+constexpr bool quotient_exact_in_double(int64_t a) {
+    return a > -kExactQuotientBound && a < kExactQuotientBound;
+}
+
+// q[i] = a[i] / b[i] for i < n (truncate each with a cast). Every b[i]
+// must be nonzero; a divisor-0 entry is given as 0 / 1.
+inline void divide_pairs(const double* __restrict a, const double* __restrict b, double* __restrict q, int n) {
+    for (int i = 0; i < n; ++i) q[i] = a[i] / b[i];
+}
+
 // Unsigned division of many numerators by one divisor d. With
 // m = floor((2^64 - 1) / d) the deficit 2^64 - m * d lies in 1..d, so the
 // multiply-high n * m / 2^64 undershoots n / d by

@@ -115,9 +115,11 @@ void CPQHDRFW::tone_mapping_fw(DHDRINPUT* input, HDRFWMemberVariable* mv, HDRFWR
 
         // Scale the template: knees by target over source, slopes by the
         // inverse (the template's slopes carry 16 x the register precision).
+        // Each set shares its divisor: one exact reciprocal per set.
         const uint32_t tgt = mv->tgt_nits, src = mv->hw_src_nits;
-        for (int k = 1; k <= 16; ++k) mv->reg_p[k] = vt::div0(reg->sw_p[k] * tgt, src);
-        for (int k = 0; k < 16; ++k) mv->reg_slope[k] = vt::div0(reg->sw_slope[k] * src, 16u * tgt);
+        const vt::SharedDivisor by_src(src), by_tgt(16u * tgt);
+        for (int k = 1; k <= 16; ++k) mv->reg_p[k] = static_cast<uint32_t>(by_src.div(reg->sw_p[k] * tgt));
+        for (int k = 0; k < 16; ++k) mv->reg_slope[k] = static_cast<uint32_t>(by_tgt.div(reg->sw_slope[k] * src));
         for (int k = 1; k < 16; ++k)
             VT_HDR_LOG(dbg & kDbgDetail, "%s: pHDRFWReg->sw_p[%d] = %d, pHDRFWReg->sw_slope[%d] = %d\n", fn, k,
                        i32(reg->sw_p[k]), k, i32(reg->sw_slope[k]));

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 
 #include "vistune_platform.h"
@@ -66,11 +67,11 @@ struct TargetNitsTrace {
     int32_t lf_rule;  // LowFlickerRule
 };
 
-// Cumulative share (1/10000) of percentile step k: 70..99 %, then 99.50,
-// 99.95 and 99.99 %.
-constexpr int32_t percentile_share(int k) {
-    return k < 30 ? 7000 + 100 * k : (k == 30 ? 9950 : (k == 31 ? 9995 : 9999));
-}
+// Cumulative share (1/10000) of each percentile step: 70..99 %, then
+// 99.50, 99.95 and 99.99 %.
+constexpr int32_t kPercentileShares[kPercentiles] = {
+    7000, 7100, 7200, 7300, 7400, 7500, 7600, 7700, 7800, 7900, 8000, 8100, 8200, 8300, 8400, 8500, 8600,
+    8700, 8800, 8900, 9000, 9100, 9200, 9300, 9400, 9500, 9600, 9700, 9800, 9900, 9950, 9995, 9999};
 
 // Knee 16 where the last segment brings the output to full scale:
 // p16 = p15 + (65535 * 4096 - rise of segments 0..14) / max(s15, 1), limited
@@ -106,7 +107,6 @@ inline int32_t setup_end_knee(const P* p, const S* s) {
     if (v < p15) v = p15;
     return static_cast<int32_t>(vt::clamp<int64_t>(v, 0, 65535));
 }
-
 namespace detail {
 
 using vt::i32;
@@ -116,6 +116,11 @@ inline int32_t narrow(int64_t v) { return static_cast<int32_t>(static_cast<uint3
 template <class F, class V>
 inline void put(F& field, V v) {
     field = static_cast<F>(v);
+}
+
+template <class F>
+inline void put_all(F* fields, const int32_t* v, int n) {
+    for (int i = 0; i < n; ++i) fields[i] = static_cast<F>(v[i]);
 }
 
 // Scene-class weight: slope1 below p1, slope2 from p2 on, linear between
@@ -157,140 +162,141 @@ inline bool ratio_above(int64_t a, int64_t b, int64_t num, int64_t den) {
         if (gate) __android_log_print(ANDROID_LOG_DEBUG, "PQ_HDR", __VA_ARGS__);        \
     } while (0)
 
-// Runs the estimate on `hist` (57 raw bin words: normalised in place to
-// count = word >> 10). Writes the statistics, the percentile arrays the
-// current pointers designate, maxFCLL, panel_sdr_nits, scene_change_flag,
-// fw_tgt_nits and tgt_nits of mv.
-template <class MV, class Reg, class Log>
-TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, const Log& log) {
-    using detail::i32;
+// --- Stages of the estimate: plain arrays in, plain arrays out ---
+
+// Bin brightness N for source peak S: 32 bins over the lowest quarter of
+// the source range, 24 wider ones above; bins 0, 32 and 56 are then evened
+// out. (3S + 48) j / 96 is formed as (S + 16) j / 32 and (32S + 2048) / 128
+// as (S + 64) / 4: the same rationals, so the same truncated quotients.
+// Returns whether N is non-decreasing. For 64 <= S <= 2^30 it is, without a
+// scan: every term is non-negative, rises with k and j and stays below 2^31
+// (N[1] = (S + 64) / 128 >= max(1, N[0]); N[33] >= N[32] before the
+// evening out, which keeps bins 32 and 56 between their neighbours).
+inline bool bin_nits(int32_t S, int32_t* N) {
     using detail::narrow;
-    using detail::put;
-    using detail::u32;
-    const char* const fn = log.name;
-
-    const int32_t S = i32(mv->hw_src_nits_1);
-    const int32_t P = i32(mv->panel_nits);
-
-    // Bin brightness: 32 bins over the lowest quarter of the source range,
-    // 24 wider ones above; bins 0, 32 and 56 are then evened out.
-    int32_t N[kBins];
-    for (int k = 1; k <= 32; ++k) N[k] = narrow((static_cast<int64_t>(S) + 64) * k / 128);
-    for (int j = 1; j <= 24; ++j)
-        N[32 + j] = narrow((3LL * S + 48) * j / 96 + (32LL * S + 2048) / 128);
-    N[0] = narrow((static_cast<int64_t>(S) + 64) / 256);
+    const int64_t lo = static_cast<int64_t>(S) + 64, hi = static_cast<int64_t>(S) + 16;
+    const int64_t base = lo / 4;
+    for (int k = 1; k <= 32; ++k) N[k] = narrow(lo * k / 128);
+    for (int j = 1; j <= 24; ++j) N[32 + j] = narrow(hi * j / 32 + base);
+    N[0] = narrow(lo / 256);
     if (N[0] < 1) N[0] = 1;
     N[32] = narrow((static_cast<int64_t>(N[31]) + 2LL * N[32] + N[33]) / 4);
     N[56] = narrow((static_cast<int64_t>(N[55]) + N[56]) / 2);
-    for (int i = 0; i < kBins; ++i) put(mv->Hist_nits[i], N[i]);
+    return (S >= 64 && S <= (1 << 30)) || detail::non_decreasing(N, kBins);
+}
 
-    // Normalisation: count = word >> 10.
-    const uint32_t raw0 = hist[0];
-    int top = 0;
+// Counts from the raw bin words, in place (count = word >> 10). Returns the
+// total; *top is the last bin whose raw word was nonzero.
+inline uint32_t normalise_counts(uint32_t* hist, int* top) {
     uint32_t total = 0;
-    VT_HDR_LOG(log.frame, "%s:  bin  |  norm_hist_pixels  | RGBmaxHistogram_1[i] \n", fn);
+    int t = 0;
     for (int i = 0; i < kBins; ++i) {
-        const uint32_t word = hist[i];
-        if (word != 0) top = i;
-        hist[i] = word >> 10;
+        if (hist[i] != 0) t = i;
+        hist[i] >>= 10;
         total += hist[i];
-        VT_HDR_LOG(log.frame, "%s: %9d | %d | %d  \n", fn, i, i32(hist[i]), i32(word));
     }
-    put(mv->maxFCLL, N[top]);
-    VT_HDR_LOG(log.frame, "%s:  original RGBmaxHistogram_1[0] = %d, total count = %d\n", fn, i32(raw0),
-               i32(total));
-    VT_HDR_LOG(log.frame, "%s:  total count = norm_hist_pixels( %d )\n", fn, i32(total));
+    *top = t;
+    return total;
+}
 
-    // Per-bin statistics. A[i] accumulates from the previous bin's sum before
-    // that bin's clipping correction is added.
-    // Every share divides by the total: one exact reciprocal serves them all.
-    int32_t pdf[kBins], cdf[kBins], A[kBins], sdr[kBins];
+// Per-bin share pdf and cumulative share cdf (1/10000), average brightness
+// A and SDR level of every bin. A[i] accumulates from the previous bin's
+// sum before that bin's clipping correction is added; the SDR level takes
+// the sum before the correction. Every share divides by the total: one
+// exact reciprocal serves them all. The SDR levels divide A x 4000
+// (|A x 4000| < 2^43) by the bin brightness in one double-precision pass,
+// exact by vt::kExactQuotientBound.
+inline void bin_statistics(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf, int32_t* cdf,
+                           int32_t* A, int32_t* sdr) {
+    using detail::narrow;
     const vt::SharedDivisor by_total(total);
+    double num[kBins], den[kBins], q[kBins];
     uint32_t running = 0;
+    int32_t sum = 0;
     for (int i = 0; i < kBins; ++i) {
-        running += hist[i];
-        pdf[i] = static_cast<int32_t>(by_total.div(static_cast<uint64_t>(hist[i]) * 10000u));
+        running += count[i];
+        pdf[i] = static_cast<int32_t>(by_total.div(static_cast<uint64_t>(count[i]) * 10000u));
         cdf[i] = i == 0 ? pdf[0] : static_cast<int32_t>(by_total.div(static_cast<uint64_t>(running) * 10000u));
-        A[i] = narrow(static_cast<int64_t>(N[i]) * pdf[i] / 100 + (i > 0 ? A[i - 1] : 0));
-        sdr[i] = narrow(vt::div0_narrow(static_cast<int64_t>(A[i]) * 4000, static_cast<int64_t>(N[i])) +
-                        (10000LL - cdf[i]) * 40);
-        if (i >= 1) A[i - 1] = narrow(A[i - 1] + (10000LL - cdf[i - 1]) * N[i - 1] / 100);
-        VT_HDR_LOG(log.frame, "%s:  Hist_cdf[%d] = %d, count = %d, RGBmaxHistogram_1[%d] = %d \n", fn, i, cdf[i],
-                   i32(running), i, i32(hist[i]));
+        sum = narrow(static_cast<int64_t>(N[i]) * pdf[i] / 100 + sum);
+        A[i] = sum;
+        num[i] = N[i] == 0 ? 0.0 : static_cast<double>(static_cast<int64_t>(sum) * 4000);
+        den[i] = N[i] == 0 ? 1.0 : static_cast<double>(N[i]);
     }
-    A[kBins - 1] = narrow(A[kBins - 1] + (10000LL - cdf[kBins - 1]) * N[kBins - 1] / 100);
+    vt::divide_pairs(num, den, q, kBins);
     for (int i = 0; i < kBins; ++i) {
-        put(mv->Hist_pdf[i], pdf[i]);
-        put(mv->Hist_cdf[i], cdf[i]);
-        put(mv->Hist_avg_nits[i], A[i]);
-        put(mv->Hist_sdr_avg_nits[i], sdr[i]);
+        sdr[i] = narrow(static_cast<int64_t>(q[i]) + (10000LL - cdf[i]) * 40);
+        A[i] = narrow(A[i] + (10000LL - cdf[i]) * N[i] / 100);
     }
-    if (log.frame) {
-        VT_HDR_LOG(true, "%s: frame num = %d\n", fn, i32(mv->iCurrFrmNum_Fw));
-        for (int row = 0; row < 7; ++row) {
-            switch (row) {  // literal formats keep the format checks
-                case 0: VT_HDR_LOG(true, "%s:  bin   ", fn); break;
-                case 1: VT_HDR_LOG(true, "%s:  nits  ", fn); break;
-                case 2: VT_HDR_LOG(true, "%s:  count ", fn); break;
-                case 3: VT_HDR_LOG(true, "%s:  .2(%%) ", fn); break;
-                case 4: VT_HDR_LOG(true, "%s: (cdf %%)", fn); break;
-                case 5: VT_HDR_LOG(true, "%s: avg_nit", fn); break;
-                default: VT_HDR_LOG(true, "%s: sdr_nit", fn); break;
-            }
-            for (int i = 0; i < kBins; ++i) {
-                const int32_t v = row == 0   ? i
-                                  : row == 1 ? N[i]
-                                  : row == 2 ? i32(hist[i])
-                                  : row == 3 ? pdf[i]
-                                  : row == 4 ? cdf[i]
-                                  : row == 5 ? A[i]
-                                             : sdr[i];
-                VT_HDR_LOG(true, "%s: %9d ", fn, v);
-            }
-        }
-    }
+}
 
-    // Brightness at the 33 percentiles, interpolated inside the bin that
-    // reaches each share.
-    // A percentile not reached by the cdf stays -1. With the bin brightness
-    // non-decreasing (every source above 63 nits) no interpolated value can
-    // be -1, and since the cdf and the shares both rise, each percentile's
-    // bin is found by one forward walk; otherwise the full scan decides.
-    const bool rising = detail::non_decreasing(N, kBins);
-    auto interpolate = [&](int i, int32_t share) {
-        const int q = i == 0 ? 0 : i - 1;
-        const int64_t d = pdf[i] == 0 ? 1 : pdf[i];
-        return narrow(N[q] + vt::div0_narrow((static_cast<int64_t>(share) - cdf[q]) * (N[i] - N[q]), d));
-    };
-    int32_t H[kPercentiles];
-    for (int k = 0; k < kPercentiles; ++k) H[k] = -1;
-    if (rising) {
-        int i = 0;
-        for (int k = 0; k < kPercentiles; ++k) {
-            const int32_t share = percentile_share(k);
-            while (i < kBins && cdf[i] < share) ++i;
-            if (i == kBins) break;
-            H[k] = interpolate(i, share);
-        }
-    } else {
+// Brightness at the share of percentile bin i (the first whose cdf reaches
+// it), interpolated from the previous bin.
+inline int32_t interpolate_percentile(const int32_t* N, const int32_t* pdf, const int32_t* cdf, int i,
+                                      int32_t share) {
+    const int q = i == 0 ? 0 : i - 1;
+    const int64_t d = pdf[i] == 0 ? 1 : pdf[i];
+    return detail::narrow(N[q] + vt::div0_narrow((static_cast<int64_t>(share) - cdf[q]) * (N[i] - N[q]), d));
+}
+
+// Brightness H at the 33 percentiles, and the bin each lies in (0 when not
+// found by the walk). A percentile not reached by the cdf
+// stays -1. With the bin brightness non-decreasing no interpolated value
+// can be -1, and since the cdf and the shares both rise, each percentile's
+// bin is found by one forward walk; the interpolations then divide in one
+// double-precision pass (|numerator| <= 10^4 x 2^31 < 2^52, exact).
+// Otherwise the full scan decides.
+inline void upper_percentiles(const int32_t* N, const int32_t* pdf, const int32_t* cdf, bool rising,
+                              int32_t* H, int* bin) {
+    for (int k = 0; k < kPercentiles; ++k) H[k] = -1, bin[k] = 0;
+    if (!rising) {
         for (int i = 0; i < kBins; ++i)
             for (int k = 0; k < kPercentiles; ++k)
-                if (H[k] == -1 && percentile_share(k) <= cdf[i]) H[k] = interpolate(i, percentile_share(k));
+                if (H[k] == -1 && kPercentileShares[k] <= cdf[i])
+                    H[k] = interpolate_percentile(N, pdf, cdf, i, kPercentileShares[k]);
+        return;
     }
-    if (S < i32(mv->hw_src_nits))
-        for (int k = 0; k < kPercentiles; ++k)
-            if (H[k] > S) H[k] = S;
+    int found = 0;
+    for (int i = 0; found < kPercentiles; ++found) {
+        const int32_t share = kPercentileShares[found];
+        while (i < kBins && cdf[i] < share) ++i;
+        if (i == kBins) break;
+        bin[found] = i;
+    }
+    double num[kPercentiles], den[kPercentiles], q[kPercentiles];
+    for (int k = 0; k < found; ++k) {
+        const int i = bin[k], p = i == 0 ? 0 : i - 1;
+        num[k] = static_cast<double>((static_cast<int64_t>(kPercentileShares[k]) - cdf[p]) * (N[i] - N[p]));
+        den[k] = pdf[i] == 0 ? 1.0 : static_cast<double>(pdf[i]);
+    }
+    vt::divide_pairs(num, den, q, found);
+    for (int k = 0; k < found; ++k) {
+        const int i = bin[k];
+        H[k] = detail::narrow(N[i == 0 ? 0 : i - 1] + static_cast<int64_t>(q[k]));
+    }
+}
 
-    // Their SDR levels; an entry outside the table keeps the buffer's value.
-    // The bin j with N[j] <= H < N[j + 1], the first such from below; with
-    // rising bin brightness that is a binary search.
-    int32_t SP[kPercentiles];
+// SDR levels SP of the percentiles on the frame's (N, sdr) polyline; an
+// entry outside the table keeps its value. Each lies in bin j with
+// N[j] <= H < N[j + 1], the first such from below. With rising bin
+// brightness that is the first j with N[j + 1] > H, a predicate monotone in
+// j: a walk from any start finds it, and from the bin of the percentile
+// (the hint) it is a step or two. The interpolations
+// divide in one double-precision pass; a numerator beyond
+// vt::kExactQuotientBound divides as integers.
+inline void percentile_sdr_levels(const int32_t* N, const int32_t* sdr, const int32_t* H, const int* hint,
+                                  bool rising, int32_t* SP) {
+    int bin[kPercentiles];
+    int64_t rise[kPercentiles];
+    double num[kPercentiles], den[kPercentiles], q[kPercentiles];
     for (int k = 0; k < kPercentiles; ++k) {
-        SP[k] = i32(mv->sdr_avg_70_100_percent_nits[k]);
         int j = -1;
         if (rising) {
-            if (N[0] <= H[k] && H[k] < N[kBins - 1])
-                j = static_cast<int>(std::upper_bound(N + 1, N + kBins, H[k]) - (N + 1));
+            if (N[0] <= H[k] && H[k] < N[kBins - 1]) {
+                int p = hint[k] > 0 ? hint[k] - 1 : 0;
+                while (p > 0 && N[p] > H[k]) --p;
+                while (N[p + 1] <= H[k]) ++p;
+                j = p;
+            }
         } else {
             for (int t = 0; t < kBins - 1; ++t) {
                 if (N[t] > H[k]) break;
@@ -300,157 +306,164 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
                 }
             }
         }
-        if (j >= 0)
-            SP[k] = narrow(sdr[j] + vt::div0_narrow((static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]),
-                                             static_cast<int64_t>(N[j + 1]) - N[j]));
-    }
-    for (int k = 0; k < kPercentiles; ++k) {
-        put(mv->hist_70_100_percent_nits[k], H[k]);
-        put(mv->sdr_avg_70_100_percent_nits[k], SP[k]);
-    }
-
-    // Characteristic percentile from the panel's brightness: one table step
-    // per 100 nits, half a step per 50 nits.
-    // Entries above the last percentile are taken as the last one.
-    const auto* a = reg->tgt_hist_idx_array;
-    auto entry = [a](int i) { return u32(a[i]) > 32u ? 32u : u32(a[i]); };
-    uint32_t x;
-    if (P < 1100) {
-        // 64-bit: a panel brightness word of 2^31 or more reads as negative here.
-        const int ia = static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 100) / 100, 0, 9));
-        const int ib = P <= 1049 ? static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 50) / 100, 0, 9)) : 9;
-        x = (entry(ia) + entry(ib)) / 2;
-    } else {
-        x = entry(9);
-    }
-    int32_t XH = H[x], XS = SP[x];
-    if (log.stream) {
-        if (Log::kPercentileHeader) {
-            VT_HDR_LOG(true, "%s: \n                 ", fn);
-            for (int k = 0; k < 30; ++k) VT_HDR_LOG(true, "%s: %7d ", fn, 70 + k);
-            VT_HDR_LOG(true, "%s:   99.50 ", fn);
-            VT_HDR_LOG(true, "%s:   99.95 ", fn);
-            VT_HDR_LOG(true, "%s:   99.99 ", fn);
+        bin[k] = j;
+        num[k] = 0.0;
+        den[k] = 1.0;
+        if (j >= 0) {
+            rise[k] = (static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]);
+            if (vt::quotient_exact_in_double(rise[k])) num[k] = static_cast<double>(rise[k]);
+            den[k] = static_cast<double>(static_cast<int64_t>(N[j + 1]) - N[j]);
         }
-        VT_HDR_LOG(true, "%s: \nhist 70-100%% nits", fn);
-        for (int k = 0; k < kPercentiles; ++k) VT_HDR_LOG(true, "%s: %7d ", fn, H[k]);
-        VT_HDR_LOG(true, "%s: \n70-100%% sdr nits ", fn);
-        for (int k = 0; k < kPercentiles; ++k) VT_HDR_LOG(true, "%s: %7d ", fn, SP[k]);
-        if (Log::kPercentileHeader) VT_HDR_LOG(true, "%s: \n", fn);
-        VT_HDR_LOG(true, "%s: \nXpercent_hist_nits = %6d, Xpercent_sdr_nits = %6d\n", fn, XH, XS);
     }
-    if (u32(reg->xpercent_histogram_tuning_en) == 1) {
-        // Near the source peak, step down to a lower percentile that is still
-        // within max_hist_70_100_percent_nits.
-        const int64_t last = vt::clamp<int64_t>(static_cast<int64_t>(x) + u32(reg->approach_saturate_region), 0, 32);
-        for (int64_t e = static_cast<int64_t>(x) + 1; e <= last; ++e) {
-            if (H[e] >= S) {
-                VT_HDR_LOG(log.frame, "%s: new xpercent = %d\n", fn, static_cast<int32_t>(e) + 66);
-                for (int m = static_cast<int>(x) - 1; m >= 20; --m) {
-                    if (static_cast<int64_t>(H[m]) <= static_cast<int64_t>(u32(reg->max_hist_70_100_percent_nits))) {
-                        XH = H[m];
-                        XS = SP[m];
-                        break;
-                    }
-                }
+    vt::divide_pairs(num, den, q, kPercentiles);
+    for (int k = 0; k < kPercentiles; ++k) {
+        const int j = bin[k];
+        if (j < 0) continue;
+        const int64_t step = vt::quotient_exact_in_double(rise[k])
+                                 ? static_cast<int64_t>(q[k])
+                                 : vt::div0_narrow(rise[k], static_cast<int64_t>(N[j + 1]) - N[j]);
+        SP[k] = detail::narrow(sdr[j] + step);
+    }
+}
+
+// Characteristic percentile from the panel's brightness P: one table step
+// per 100 nits, half a step per 50 nits. Entries above the last percentile
+// are taken as the last one.
+template <class Reg>
+inline uint32_t characteristic_index(int32_t P, const Reg* reg) {
+    const auto* a = reg->tgt_hist_idx_array;
+    auto entry = [a](int i) { return vt::u32(a[i]) > 32u ? 32u : vt::u32(a[i]); };
+    if (P >= 1100) return entry(9);
+    // 64-bit: a panel brightness word of 2^31 or more reads as negative here.
+    const int ia = static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 100) / 100, 0, 9));
+    const int ib = P <= 1049 ? static_cast<int>(vt::clamp<int64_t>((int64_t{P} - 50) / 100, 0, 9)) : 9;
+    return (entry(ia) + entry(ib)) / 2;
+}
+
+// Near the source peak, step down to a lower percentile that is still
+// within max_hist_70_100_percent_nits.
+template <class Reg, class Log>
+inline void step_down_near_peak(const int32_t* H, const int32_t* SP, uint32_t x, int32_t S, const Reg* reg,
+                                const Log& log, int32_t* XH, int32_t* XS) {
+    const int64_t last = vt::clamp<int64_t>(static_cast<int64_t>(x) + vt::u32(reg->approach_saturate_region), 0, 32);
+    for (int64_t e = static_cast<int64_t>(x) + 1; e <= last; ++e) {
+        if (H[e] < S) continue;
+        VT_HDR_LOG(log.frame, "%s: new xpercent = %d\n", log.name, static_cast<int32_t>(e) + 66);
+        for (int m = static_cast<int>(x) - 1; m >= 20; --m) {
+            if (static_cast<int64_t>(H[m]) <= static_cast<int64_t>(vt::u32(reg->max_hist_70_100_percent_nits))) {
+                *XH = H[m];
+                *XS = SP[m];
                 break;
             }
         }
+        return;
     }
+}
 
-    // The panel's SDR level.
+// The panel's SDR level.
+inline int32_t panel_sdr_level(const int32_t* N, const int32_t* sdr, int32_t S, int32_t P) {
     int64_t r;
     if (P <= N[32])
         r = vt::div0((7LL * S) / 8 + 128LL * P, static_cast<int64_t>(S));
     else
         r = vt::div0(96LL * (int64_t{P} - N[32]), 3LL * S) + 32;
-    const int32_t PS = sdr[vt::clamp<int64_t>(r, 0, kBins - 1)];
-    put(mv->panel_sdr_nits, PS);
-    VT_HDR_LOG(log.frame, "%s: panel_sdr_nits = %d\n", fn, PS);
+    return sdr[vt::clamp<int64_t>(r, 0, kBins - 1)];
+}
 
-    // Scene change against the previous frame's percentiles.
+// Scene change against the previous frame's percentiles H1, SP1: the four
+// tests into R, and the flag (only while the source peak holds).
+template <class MV>
+inline int32_t scene_change(const MV* mv, const int32_t* H, const int32_t* SP, int32_t* R) {
     const auto* H1 = mv->hist_70_100_percent_nits_1;
     const auto* SP1 = mv->sdr_avg_70_100_percent_nits_1;
-    auto h1 = [&](int k) { return static_cast<int64_t>(i32(H1[k])); };
-    auto sp1 = [&](int k) { return static_cast<int64_t>(i32(SP1[k])); };
-    int32_t R[4];
+    auto h1 = [&](int k) { return static_cast<int64_t>(vt::i32(H1[k])); };
+    auto sp1 = [&](int k) { return static_cast<int64_t>(vt::i32(SP1[k])); };
     R[0] = std::llabs(h1(0) - H[0]) > 50 && detail::ratio_above(h1(0), H[0], 3, 2);
     R[1] = std::llabs(h1(20) - H[20]) > 50 && detail::ratio_above(h1(20), H[20], 18, 10);
     R[2] = detail::ratio_above(h1(31), H[31], 3, 2) && detail::ratio_above(sp1(20), SP[20], 5, 4);
     R[3] = detail::ratio_above(sp1(20), SP[20], 3, 2) && detail::ratio_above(sp1(30), SP[30], 5, 4);
-    const int32_t scene_change =
-        (R[0] || R[1] || R[2] || R[3]) && u32(mv->hw_src_nits_1) == u32(mv->hw_src_nits_2) ? 1 : 0;
-    put(mv->scene_change_flag, scene_change);
-    log.scene_test(mv, R);
+    return (R[0] || R[1] || R[2] || R[3]) && vt::u32(mv->hw_src_nits_1) == vt::u32(mv->hw_src_nits_2) ? 1 : 0;
+}
 
-    // Dark-side weight: 256 while XS/PS is at most L/256, 0 above U/256.
-    const uint32_t L = u32(reg->curve_blending_low_ratio), U = u32(reg->curve_blending_high_ratio);
-    int32_t w;
-    if (256LL * XS <= static_cast<int64_t>(L) * PS)
-        w = 256;
-    else if (256LL * XS > static_cast<int64_t>(U) * PS)
-        w = 0;
-    else
-        w = i32(vt::div0(vt::div0(U * u32(PS) - 256u * u32(XS), u32(PS)) << 8, U - L));
+// Dark-side weight: 256 while XS/PS is at most L/256, 0 above U/256.
+inline int32_t dark_side_weight(int32_t XS, int32_t PS, uint32_t L, uint32_t U) {
+    if (256LL * XS <= static_cast<int64_t>(L) * PS) return 256;
+    if (256LL * XS > static_cast<int64_t>(U) * PS) return 0;
+    return vt::i32(vt::div0(vt::div0(U * vt::u32(PS) - 256u * vt::u32(XS), vt::u32(PS)) << 8, U - L));
+}
 
-    // Tuned SDR-level thresholds scale with the source peak.
-    uint32_t f;
-    if (S >= 4000)
-        f = u32(reg->sdr_nits_factor_4000);
-    else if (S == 1024)
-        f = u32(reg->sdr_nits_factor_1024);
-    else if (S == 2048)
-        f = u32(reg->sdr_nits_factor_2048);
-    else
-        f = u32(reg->sdr_nits_factor_512);
+// Tuned SDR-level thresholds scale with the source peak by f / 64.
+template <class Reg>
+inline uint32_t sdr_level_factor(int32_t S, const Reg* reg) {
+    if (S >= 4000) return vt::u32(reg->sdr_nits_factor_4000);
+    if (S == 1024) return vt::u32(reg->sdr_nits_factor_1024);
+    if (S == 2048) return vt::u32(reg->sdr_nits_factor_2048);
+    return vt::u32(reg->sdr_nits_factor_512);
+}
+
+struct Candidate {
+    int32_t xs;  // SDR level
+    int32_t xh;  // its brightness
+};
+
+// Dark-side candidate: the dark set below the high-bright level, else the
+// normal set; the characteristic level XS pulled toward the panel level PS,
+// floored by darken_rate.
+template <class Reg, class Log>
+inline Candidate dark_candidate(const int32_t* N, const int32_t* sdr, int32_t S, int32_t XS, int32_t PS,
+                                uint32_t f, const Reg* reg, const Log& log) {
+    using vt::u32;
+    const char* const fn = log.name;
     auto th = [f](uint32_t t) { return (t * f) >> 6; };
-    const uint32_t hb = th(u32(reg->high_bright));
     const int64_t ps64 = PS;
     const uint32_t ups = u32(PS);
+    const bool dark = ps64 < static_cast<int64_t>(th(u32(reg->high_bright)));
+    const uint32_t s1 = u32(dark ? reg->dark_scene_slope1 : reg->normal_scene_slope1);
+    const uint32_t s2 = u32(dark ? reg->dark_scene_slope2 : reg->normal_scene_slope2);
+    const uint32_t rate = u32(dark ? reg->dark_scene_darken_rate : reg->normal_scene_darken_rate);
+    const uint32_t p1 = th(u32(dark ? reg->dark_scene_p1 : reg->normal_scene_p1));
+    const uint32_t p2 = th(u32(dark ? reg->dark_scene_p2 : reg->normal_scene_p2));
+    const int range = ps64 < static_cast<int64_t>(p1) ? 0 : (ps64 < static_cast<int64_t>(p2) ? 1 : 2);
+    // The tuning hint of the class and the range the panel level falls in.
+    static const char* const kHints[2][3] = {
+        {"HDR_Normal_SCENE_: Recommend to tune software register [normal_scene_slope1 = dark_scene_slope2] if need.",
+         "HDR_Normal_SCENE_: Recommend to tune software register [normal_scene_slope1 = dark_scene_slope2] & "
+         "[normal_scene_slope2] if need.",
+         "HDR_Normal_SCENE_: Recommend to tune software register [normal_scene_slope2] if need."},
+        {"HDR_DARK_SCENE_: Recommend to tune software register [dark_scene_slope1] if need.",
+         "HDR_DARK_SCENE_: Recommend to tune software register [dark_scene_slope1] & [ normal_scene_slope1 = "
+         "dark_scene_slope2 ] if need.",
+         "HDR_DARK_SCENE_: Recommend to tune software register [normal_scene_slope1 = dark_scene_slope2] if need."}};
+    VT_HDR_LOG(log.frame, "%s: %s\n", fn, kHints[dark][range]);
+    const uint32_t v = detail::class_weight(ups, s1, s2, p1, p2);
+    const uint32_t pulled = (256u - v) * u32(XS) + v * ups;
+    const uint32_t floor_ = rate * ups;
+    // The comparison ignores the low 8 bits of the pulled level.
+    const uint32_t hi = pulled & ~0xFFu;
+    const bool take_pulled = dark ? hi >= floor_ : vt::i32(hi) >= vt::i32(floor_);
+    Candidate c;
+    c.xs = vt::i32((take_pulled ? pulled : floor_) >> 8);
+    c.xh = detail::sdr_to_nits(N, sdr, S, c.xs);
+    if (dark)
+        VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits <= panel_sdr_nits && panel_sdr_nits < high_bright. w = %d/256, temporal Xpercent_hist_nits_dark = %d, Xpercent_sdr_nits_dark = %d\n", fn, vt::i32(v), c.xh, c.xs);
+    else
+        VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits <= panel_sdr_nits && panel_sdr_nits >= high_bright. w = %d/256, temporal Xpercent_hist_nits_dark = %d, Xpercent_sdr_nits_dark = %d\n", fn, vt::i32(v), c.xh, c.xs);
+    return c;
+}
 
-    // Dark-side candidate: the dark set below the high-bright level, else
-    // the normal set; pulled toward the panel level, floored by darken_rate.
-    int32_t XSd, XHd;
-    {
-        const bool dark = ps64 < static_cast<int64_t>(hb);
-        const uint32_t s1 = u32(dark ? reg->dark_scene_slope1 : reg->normal_scene_slope1);
-        const uint32_t s2 = u32(dark ? reg->dark_scene_slope2 : reg->normal_scene_slope2);
-        const uint32_t rate = u32(dark ? reg->dark_scene_darken_rate : reg->normal_scene_darken_rate);
-        const uint32_t p1 = th(u32(dark ? reg->dark_scene_p1 : reg->normal_scene_p1));
-        const uint32_t p2 = th(u32(dark ? reg->dark_scene_p2 : reg->normal_scene_p2));
-        const int range = ps64 < static_cast<int64_t>(p1) ? 0 : (ps64 < static_cast<int64_t>(p2) ? 1 : 2);
-        if (dark) {
-            if (range == 0)
-                VT_HDR_LOG(log.frame, "%s: HDR_DARK_SCENE_: Recommend to tune software register [dark_scene_slope1] if need.\n", fn);
-            else if (range == 1)
-                VT_HDR_LOG(log.frame, "%s: HDR_DARK_SCENE_: Recommend to tune software register [dark_scene_slope1] & [ normal_scene_slope1 = dark_scene_slope2 ] if need.\n", fn);
-            else
-                VT_HDR_LOG(log.frame, "%s: HDR_DARK_SCENE_: Recommend to tune software register [normal_scene_slope1 = dark_scene_slope2] if need.\n", fn);
-        } else {
-            if (range == 0)
-                VT_HDR_LOG(log.frame, "%s: HDR_Normal_SCENE_: Recommend to tune software register [normal_scene_slope1 = dark_scene_slope2] if need.\n", fn);
-            else if (range == 1)
-                VT_HDR_LOG(log.frame, "%s: HDR_Normal_SCENE_: Recommend to tune software register [normal_scene_slope1 = dark_scene_slope2] & [normal_scene_slope2] if need.\n", fn);
-            else
-                VT_HDR_LOG(log.frame, "%s: HDR_Normal_SCENE_: Recommend to tune software register [normal_scene_slope2] if need.\n", fn);
-        }
-        const uint32_t v = detail::class_weight(ups, s1, s2, p1, p2);
-        const uint32_t pulled = (256u - v) * u32(XS) + v * ups;
-        const uint32_t floor_ = rate * ups;
-        // The comparison ignores the low 8 bits of the pulled level.
-        const uint32_t hi = pulled & ~0xFFu;
-        const bool take_pulled = dark ? hi >= floor_ : i32(hi) >= i32(floor_);
-        XSd = i32((take_pulled ? pulled : floor_) >> 8);
-        XHd = detail::sdr_to_nits(N, sdr, S, XSd);
-        if (dark)
-            VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits <= panel_sdr_nits && panel_sdr_nits < high_bright. w = %d/256, temporal Xpercent_hist_nits_dark = %d, Xpercent_sdr_nits_dark = %d\n", fn, i32(v), XHd, XSd);
-        else
-            VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits <= panel_sdr_nits && panel_sdr_nits >= high_bright. w = %d/256, temporal Xpercent_hist_nits_dark = %d, Xpercent_sdr_nits_dark = %d\n", fn, i32(v), XHd, XSd);
-    }
-
-    // Bright-side candidate.
-    int32_t XSb, XHb;
-    if (ps64 > static_cast<int64_t>(hb)) {
+// Bright-side candidate: above the high-bright level the panel level pulled
+// from it, else the characteristic level lifted toward the panel level.
+template <class Reg, class Log>
+inline Candidate bright_candidate(const int32_t* N, const int32_t* sdr, int32_t S, int32_t P, int32_t XS,
+                                  int32_t PS, int32_t H32, int32_t SP32, uint32_t f, const Reg* reg,
+                                  const Log& log) {
+    using vt::u32;
+    const char* const fn = log.name;
+    auto th = [f](uint32_t t) { return (t * f) >> 6; };
+    const int64_t ps64 = PS;
+    const uint32_t ups = u32(PS);
+    Candidate c;
+    if (ps64 > static_cast<int64_t>(th(u32(reg->high_bright)))) {
         const uint32_t p1 = th(u32(reg->bright_scene_p1)), p2 = th(u32(reg->bright_scene_p2));
         if (ps64 >= static_cast<int64_t>(p2))
             VT_HDR_LOG(log.frame, "%s: HDR_BRIGHT_SCENE_: Recommend to tune software register [bright_scene_slope2] if need.\n", fn);
@@ -459,147 +472,338 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
         const uint32_t v = detail::class_weight(ups, u32(reg->bright_scene_slope1), u32(reg->bright_scene_slope2), p1, p2);
         // The panel level pulled from the high-bright level by v/256.
         const uint32_t B = u32(reg->high_bright) * f;
-        XSb = i32(((ups * v - ((B * v) >> 6)) >> 8) + (B >> 6));
-        XHb = detail::sdr_to_nits(N, sdr, S, XSb);
-        if (XHb > H[32] && H[32] > P) {
-            XHb = H[32];
-            XSb = SP[32];
+        c.xs = vt::i32(((ups * v - ((B * v) >> 6)) >> 8) + (B >> 6));
+        c.xh = detail::sdr_to_nits(N, sdr, S, c.xs);
+        if (c.xh > H32 && H32 > P) {
+            c.xh = H32;
+            c.xs = SP32;
         }
-        VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits > panel_sdr_nits && panel_sdr_nits > high_bright. w = %d/256, temporal Xpercent_hist_nits_bright = %d, Xpercent_sdr_nits_bright = %d\n", fn, i32(v), XHb, XSb);
-    } else {
-        const uint32_t p1 = th(u32(reg->non_bright_scene_p1)), p2 = th(u32(reg->non_bright_scene_p2));
-        const uint32_t slope = u32(reg->non_bright_scene_slope);
-        if (ps64 < static_cast<int64_t>(p2))
-            VT_HDR_LOG(log.frame, "%s: HDR_NON_BRIGHT_SCENE_: Recommend to tune software register [non_bright_scene_slope] if need.\n", fn);
-        uint32_t v;
-        if (ps64 < static_cast<int64_t>(p1))
-            v = slope;
-        else if (ps64 < static_cast<int64_t>(p2))
-            v = slope + vt::div0((256u - slope) * (ups - p1), p2 - p1);
-        else
-            v = 256;
-        const uint32_t lifted = (256u - v) * u32(XS) + 256u * ups;
-        const uint32_t ceil_ = u32(reg->non_bright_scene_lighten_rate) * ups;
-        const bool take_lifted = (lifted & ~0xFFu) <= ceil_;
-        XSb = i32((take_lifted ? lifted : ceil_) >> 8);
-        XHb = detail::sdr_to_nits(N, sdr, S, XSb);
-        VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits > panel_sdr_nits && panel_sdr_nits <= high_bright. w = %d/256, temporal Xpercent_hist_nits_bright = %d, Xpercent_sdr_nits_bright = %d\n", fn, i32(v), XHb, XSb);
+        VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits > panel_sdr_nits && panel_sdr_nits > high_bright. w = %d/256, temporal Xpercent_hist_nits_bright = %d, Xpercent_sdr_nits_bright = %d\n", fn, vt::i32(v), c.xh, c.xs);
+        return c;
     }
+    const uint32_t p1 = th(u32(reg->non_bright_scene_p1)), p2 = th(u32(reg->non_bright_scene_p2));
+    const uint32_t slope = u32(reg->non_bright_scene_slope);
+    if (ps64 < static_cast<int64_t>(p2))
+        VT_HDR_LOG(log.frame, "%s: HDR_NON_BRIGHT_SCENE_: Recommend to tune software register [non_bright_scene_slope] if need.\n", fn);
+    uint32_t v;
+    if (ps64 < static_cast<int64_t>(p1))
+        v = slope;
+    else if (ps64 < static_cast<int64_t>(p2))
+        v = slope + vt::div0((256u - slope) * (ups - p1), p2 - p1);
+    else
+        v = 256;
+    const uint32_t lifted = (256u - v) * u32(XS) + 256u * ups;
+    const uint32_t ceil_ = u32(reg->non_bright_scene_lighten_rate) * ups;
+    const bool take_lifted = (lifted & ~0xFFu) <= ceil_;
+    c.xs = vt::i32((take_lifted ? lifted : ceil_) >> 8);
+    c.xh = detail::sdr_to_nits(N, sdr, S, c.xs);
+    VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits > panel_sdr_nits && panel_sdr_nits <= high_bright. w = %d/256, temporal Xpercent_hist_nits_bright = %d, Xpercent_sdr_nits_bright = %d\n", fn, vt::i32(v), c.xh, c.xs);
+    return c;
+}
 
-    // Blend the candidates and look for the nearest point of the frame's own
-    // (N, sdr) polyline; the first of equally near points wins.
-    const int32_t xs = narrow((static_cast<int64_t>(XSd) * w + static_cast<int64_t>(XSb) * (256 - w)) / 256);
-    const int32_t xh = narrow((static_cast<int64_t>(XHd) * w + static_cast<int64_t>(XHb) * (256 - w)) / 256);
-    VT_HDR_LOG(log.frame, "%s: dark_scene_curve_w = %d/256, blended Xpercent_hist_nits = %d, Xpercent_sdr_nits = %d\n", fn, w, xh, xs);
-    int64_t best = 1000000000;
-    int32_t fw_avg = -1;
+// Knot i of the search: the point of segment (i - 1, i) at brightness xh
+// when xh lies inside it, else the point at SDR level xs when xs lies
+// inside it, else the knot itself. Returns its cost; nits and level of the
+// point into *nits, *level.
+inline int64_t search_point(const int32_t* N, const int32_t* sdr, int32_t xh, int32_t xs, int i, int64_t* nits,
+                            int64_t* level) {
+    if (N[i - 1] < xh && xh < N[i]) {
+        *level = sdr[i] - vt::div0((static_cast<int64_t>(sdr[i]) - sdr[i - 1]) * (N[i] - xh),
+                                   static_cast<int64_t>(N[i]) - N[i - 1]);
+        *nits = xh;
+        return std::llabs(*level - xs);
+    }
+    if (sdr[i] < xs && xs < sdr[i - 1]) {
+        *nits = N[i] - vt::div0((static_cast<int64_t>(N[i]) - N[i - 1]) * (sdr[i] - xs),
+                                static_cast<int64_t>(sdr[i]) - sdr[i - 1]);
+        *level = xs;
+        return 200 * std::llabs(*nits - xh);
+    }
+    *nits = N[i];
+    *level = sdr[i];
+    return std::llabs(static_cast<int64_t>(sdr[i]) - xs) + 200 * std::llabs(static_cast<int64_t>(N[i]) - xh);
+}
+
+// The nearest point to (xh, xs) among knots 3..56 of the frame's own
+// (N, sdr) polyline, cost |level - xs| + 200 |nits - xh|; the first of
+// equally near points wins, and none at a cost of 10^9 or more. Every cost
+// is an integer below 2^43, so it is exact in double: the knot costs are
+// formed in one vectorised pass, and only the knots whose segment holds xh
+// or xs are costed one by one. Returns false when no point is near enough.
+inline bool nearest_point(const int32_t* N, const int32_t* sdr, int32_t xh, int32_t xs, int64_t* nits,
+                          int64_t* level) {
+    double cost[kBins];
+    int32_t inside[kBins];
+    const double dh = xh, ds = xs;
+    for (int i = 3; i < kBins; ++i)
+        cost[i] = std::fabs(static_cast<double>(sdr[i]) - ds) + 200.0 * std::fabs(static_cast<double>(N[i]) - dh);
+    for (int i = 3; i < kBins; ++i)
+        inside[i] = ((N[i - 1] < xh) & (xh < N[i])) | ((sdr[i] < xs) & (xs < sdr[i - 1]));
+    double best = 1e9;
+    int at = -1;
     for (int i = 3; i < kBins; ++i) {
-        int64_t cost, nits, level;
-        if (N[i - 1] < xh && xh < N[i]) {
-            level = sdr[i] - vt::div0((static_cast<int64_t>(sdr[i]) - sdr[i - 1]) * (N[i] - xh),
-                                      static_cast<int64_t>(N[i]) - N[i - 1]);
-            cost = std::llabs(level - xs);
-            nits = xh;
-        } else if (sdr[i] < xs && xs < sdr[i - 1]) {
-            nits = N[i] - vt::div0((static_cast<int64_t>(N[i]) - N[i - 1]) * (sdr[i] - xs),
-                                   static_cast<int64_t>(sdr[i]) - sdr[i - 1]);
-            cost = 200 * std::llabs(nits - xh);
-            level = xs;
-        } else {
-            cost = std::llabs(static_cast<int64_t>(sdr[i]) - xs) + 200 * std::llabs(static_cast<int64_t>(N[i]) - xh);
-            nits = N[i];
-            level = sdr[i];
-        }
-        if (cost < best) {
-            best = cost;
-            put(mv->fw_tgt_nits, narrow(nits));
-            fw_avg = narrow(level);
+        int64_t n, l;
+        const double c = inside[i] ? static_cast<double>(search_point(N, sdr, xh, xs, i, &n, &l)) : cost[i];
+        if (c < best) {
+            best = c;
+            at = i;
         }
     }
-    log.own_target(mv, R, xh, xs, fw_avg);
+    if (at < 0) return false;
+    search_point(N, sdr, xh, xs, at, nits, level);
+    return true;
+}
 
-    // Temporal filter of the target.
-    const int32_t fw = i32(mv->fw_tgt_nits), fw1 = i32(mv->fw_tgt_nits_1), t1 = i32(mv->tgt_nits_1);
-    const int32_t PS1 = i32(mv->panel_sdr_nits_1);
+// The temporal filter with low flicker on: which rule moves tgt_nits from
+// the previous target t1 toward the frame's own target, and by how much.
+template <class MV, class Reg, class Log>
+inline int32_t low_flicker_target(MV* mv, const Reg* reg, const Log& log, int32_t scene, bool panel_change,
+                                  bool fade) {
+    using detail::narrow;
+    using vt::u32;
+    const char* const fn = log.name;
+    const int32_t fw = vt::i32(mv->fw_tgt_nits), t1 = vt::i32(mv->tgt_nits_1);
+    auto blend = [&](uint32_t g) { return vt::i32((g * u32(fw) + (16u - g) * u32(t1)) >> 4); };
+    // g/16 of the own target, limited to t1 + inc and t1 - dec.
+    auto bounded_blend = [&](uint32_t g, uint32_t inc, uint32_t dec, const char* which) {
+        const int32_t up = narrow(static_cast<int64_t>(t1) + inc);
+        const int32_t dn = narrow(static_cast<int64_t>(t1) - dec);
+        int32_t v = blend(g);
+        if (v > up) v = up;
+        if (v < dn) v = dn;
+        VT_HDR_LOG(log.frame,
+                   "%s: low_flicker_mode.%s: tgt_nits (%d) = max(%d, min(%d, (%d*fw_tgt_nits + %d*tgt_nits_1)/16))\n",
+                   fn, which, v, dn, up, vt::i32(g), vt::i32(16u - g));
+        return v;
+    };
+    const bool same_source = u32(mv->hw_src_nits_1) == u32(mv->hw_src_nits_2);
+    const int64_t dist = std::llabs(static_cast<int64_t>(fw) - t1);
+    int64_t base = 0, extra = 0;
+    int32_t tgt, rule;
+    if (scene == 1 && fw > t1 && dist > u32(reg->low_flicker_mode_scene_change_nits_diff)) {
+        tgt = fw;
+        rule = kLowFlickerSceneChange;
+    } else if (panel_change && dist > u32(reg->low_flicker_mode_different_scene_nits_diff) && same_source) {
+        tgt = bounded_blend(u32(reg->tgt_nits_assign_factor), u32(reg->low_flicker_mode_different_scene_light_increase),
+                            u32(reg->low_flicker_mode_different_scene_light_decrease), "different scene");
+        rule = kLowFlickerDifferentScene;
+    } else if (fade && same_source) {
+        tgt = bounded_blend(u32(reg->fade_tgt_nits_assign_factor), u32(reg->low_flicker_mode_fade_increase),
+                            u32(reg->low_flicker_mode_fade_decrease), "fade-in/out");
+        rule = kLowFlickerFade;
+    } else {
+        // Same scene: chase the own target by a base step, faster the
+        // farther it is.
+        base = u32(reg->tgt_nits_change_step);
+        if (dist <= u32(reg->low_flicker_mode_same_scene_chase_gap)) {
+            rule = kLowFlickerChase;
+        } else {
+            extra = vt::div0(static_cast<uint32_t>(dist), u32(reg->low_flicker_mode_same_scene_chase_converge_period));
+            const int64_t cap = u32(reg->low_flicker_mode_same_scene_chase_max_speed);
+            if (extra > cap) extra = cap;
+            rule = kLowFlickerChaseFast;
+        }
+        tgt = narrow(t1 + vt::clamp<int64_t>(static_cast<int64_t>(fw) - t1, -(base + extra), base + extra));
+    }
+    detail::put(mv->tgt_nits, tgt);
+    log.low_flicker(mv, rule, narrow(base), narrow(extra));
+    return rule;
+}
+
+// The temporal filter with low flicker off.
+template <class MV, class Reg, class Log>
+inline void plain_filter_target(MV* mv, const Reg* reg, const Log& log, uint32_t total, int32_t scene,
+                                bool panel_change, bool fade) {
+    using vt::u32;
+    const int32_t fw = vt::i32(mv->fw_tgt_nits), t1 = vt::i32(mv->tgt_nits_1);
+    auto blend = [&](uint32_t g) { return vt::i32((g * u32(fw) + (16u - g) * u32(t1)) >> 4); };
+    int32_t tgt;
+    if (total == 0) {
+        tgt = t1;
+    } else if (scene == 1) {
+        tgt = fw;
+    } else if (panel_change) {
+        const uint32_t g = u32(reg->tgt_nits_assign_factor);
+        tgt = blend(g);
+        log.filter_off(mv, kFilterOffPanelChange, vt::i32(g));
+    } else if (fade) {
+        const uint32_t g = u32(reg->fade_tgt_nits_assign_factor);
+        tgt = blend(g);
+        log.filter_off(mv, kFilterOffFade, vt::i32(g));
+    } else {
+        const int64_t step = u32(reg->tgt_nits_change_step);
+        tgt = detail::narrow(t1 + vt::clamp<int64_t>(static_cast<int64_t>(fw) - t1, -step, step));
+        log.filter_off(mv, kFilterOffChase, detail::narrow(step));
+    }
+    detail::put(mv->tgt_nits, tgt);
+}
+
+// Temporal filter of the target into tgt_nits; returns the low-flicker
+// rule (kLowFlickerNone with low flicker off).
+template <class MV, class Reg, class Log>
+inline int32_t temporal_target(MV* mv, const Reg* reg, const Log& log, const int32_t* H, int32_t PS,
+                               int32_t scene, uint32_t total) {
+    using detail::narrow;
+    using vt::u32;
+    const int32_t fw = vt::i32(mv->fw_tgt_nits), fw1 = vt::i32(mv->fw_tgt_nits_1);
+    const int32_t PS1 = vt::i32(mv->panel_sdr_nits_1);
     const bool panel_change = u32(narrow(std::llabs(static_cast<int64_t>(PS1) - PS))) >=
                               ((u32(PS > PS1 ? PS : PS1) * u32(reg->panel_nits_change_rate)) >> 9);
-    const int32_t h25 = H[25], h125 = i32(H1[25]);
+    const int32_t h25 = H[25], h125 = vt::i32(mv->hist_70_100_percent_nits_1[25]);
     const bool fade =
         u32(narrow(std::llabs(static_cast<int64_t>(fw) - fw1))) >
             ((u32(fw > fw1 ? fw : fw1) * u32(reg->fade_tgt_nits_change_rate)) >> 9) &&
         std::llabs(static_cast<int64_t>(h125) - h25) >
             ((static_cast<int64_t>(h25 > h125 ? h25 : h125) * u32(reg->fade_hist_change_rate)) >> 9);
-    // g/16 of the frame's own target, the rest the previous target.
-    auto blend = [&](uint32_t g) { return i32((g * u32(fw) + (16u - g) * u32(t1)) >> 4); };
-    auto bounded = [&](int32_t v, uint32_t increase, uint32_t decrease) {
-        const int32_t up = narrow(static_cast<int64_t>(t1) + increase);
-        const int32_t dn = narrow(static_cast<int64_t>(t1) - decrease);
-        if (v > up) v = up;
-        if (v < dn) v = dn;
-        return v;
-    };
-    auto chase = [&](int64_t step) {
-        return narrow(t1 + vt::clamp<int64_t>(static_cast<int64_t>(fw) - t1, -step, step));
-    };
-    const bool same_source = u32(mv->hw_src_nits_1) == u32(mv->hw_src_nits_2);
-    const int64_t dist = std::llabs(static_cast<int64_t>(fw) - t1);
-    int32_t tgt;
-    int32_t rule = kLowFlickerNone;
-    if (u32(reg->low_flicker_mode_en) == 1) {
-        int64_t base = 0, extra = 0;
-        if (scene_change == 1 && fw > t1 && dist > u32(reg->low_flicker_mode_scene_change_nits_diff)) {
-            tgt = fw;
-            rule = kLowFlickerSceneChange;
-        } else if (panel_change && dist > u32(reg->low_flicker_mode_different_scene_nits_diff) && same_source) {
-            const uint32_t g = u32(reg->tgt_nits_assign_factor);
-            const uint32_t inc = u32(reg->low_flicker_mode_different_scene_light_increase);
-            const uint32_t dec = u32(reg->low_flicker_mode_different_scene_light_decrease);
-            tgt = bounded(blend(g), inc, dec);
-            rule = kLowFlickerDifferentScene;
-            VT_HDR_LOG(log.frame, "%s: low_flicker_mode.different scene: tgt_nits (%d) = max(%d, min(%d, (%d*fw_tgt_nits + %d*tgt_nits_1)/16))\n", fn, tgt, narrow(static_cast<int64_t>(t1) - dec), narrow(static_cast<int64_t>(t1) + inc), i32(g), i32(16u - g));
-        } else if (fade && same_source) {
-            const uint32_t g = u32(reg->fade_tgt_nits_assign_factor);
-            const uint32_t inc = u32(reg->low_flicker_mode_fade_increase);
-            const uint32_t dec = u32(reg->low_flicker_mode_fade_decrease);
-            tgt = bounded(blend(g), inc, dec);
-            rule = kLowFlickerFade;
-            VT_HDR_LOG(log.frame, "%s: low_flicker_mode.fade-in/out: tgt_nits (%d) = max(%d, min(%d, (%d*fw_tgt_nits + %d*tgt_nits_1)/16))\n", fn, tgt, narrow(static_cast<int64_t>(t1) - dec), narrow(static_cast<int64_t>(t1) + inc), i32(g), i32(16u - g));
-        } else {
-            // Same scene: chase the own target by a base step, faster the
-            // farther it is.
-            base = u32(reg->tgt_nits_change_step);
-            if (dist <= u32(reg->low_flicker_mode_same_scene_chase_gap)) {
-                rule = kLowFlickerChase;
-            } else {
-                extra = vt::div0(static_cast<uint32_t>(dist), u32(reg->low_flicker_mode_same_scene_chase_converge_period));
-                const int64_t cap = u32(reg->low_flicker_mode_same_scene_chase_max_speed);
-                if (extra > cap) extra = cap;
-                rule = kLowFlickerChaseFast;
-            }
-            tgt = chase(base + extra);
+    if (u32(reg->low_flicker_mode_en) == 1) return low_flicker_target(mv, reg, log, scene, panel_change, fade);
+    plain_filter_target(mv, reg, log, total, scene, panel_change, fade);
+    return kLowFlickerNone;
+}
+
+// --- Log tables of the estimate, printed apart from the arithmetic ---
+
+// The raw bin words, their counts and the total (before normalisation).
+template <class Log>
+void log_counts(const Log& log, const uint32_t* words) {
+    using vt::i32;
+    const char* const fn = log.name;
+    VT_HDR_LOG(true, "%s:  bin  |  norm_hist_pixels  | RGBmaxHistogram_1[i] \n", fn);
+    uint32_t total = 0;
+    for (int i = 0; i < kBins; ++i) {
+        total += words[i] >> 10;
+        VT_HDR_LOG(true, "%s: %9d | %d | %d  \n", fn, i, i32(words[i] >> 10), i32(words[i]));
+    }
+    VT_HDR_LOG(true, "%s:  original RGBmaxHistogram_1[0] = %d, total count = %d\n", fn, i32(words[0]), i32(total));
+    VT_HDR_LOG(true, "%s:  total count = norm_hist_pixels( %d )\n", fn, i32(total));
+}
+
+// The running counts and cdf, then the per-bin table in seven rows.
+template <class Log>
+void log_bin_statistics(const Log& log, int32_t frame_num, const uint32_t* count, const int32_t* N,
+                        const int32_t* pdf, const int32_t* cdf, const int32_t* A, const int32_t* sdr) {
+    using vt::i32;
+    const char* const fn = log.name;
+    uint32_t running = 0;
+    for (int i = 0; i < kBins; ++i) {
+        running += count[i];
+        VT_HDR_LOG(true, "%s:  Hist_cdf[%d] = %d, count = %d, RGBmaxHistogram_1[%d] = %d \n", fn, i, cdf[i],
+                   i32(running), i, i32(count[i]));
+    }
+    VT_HDR_LOG(true, "%s: frame num = %d\n", fn, frame_num);
+    for (int row = 0; row < 7; ++row) {
+        switch (row) {  // literal formats keep the format checks
+            case 0: VT_HDR_LOG(true, "%s:  bin   ", fn); break;
+            case 1: VT_HDR_LOG(true, "%s:  nits  ", fn); break;
+            case 2: VT_HDR_LOG(true, "%s:  count ", fn); break;
+            case 3: VT_HDR_LOG(true, "%s:  .2(%%) ", fn); break;
+            case 4: VT_HDR_LOG(true, "%s: (cdf %%)", fn); break;
+            case 5: VT_HDR_LOG(true, "%s: avg_nit", fn); break;
+            default: VT_HDR_LOG(true, "%s: sdr_nit", fn); break;
         }
-        put(mv->tgt_nits, tgt);
-        log.low_flicker(mv, rule, narrow(base), narrow(extra));
-        return TargetNitsTrace{xh, xs, rule};
+        for (int i = 0; i < kBins; ++i) {
+            const int32_t v = row == 0   ? i
+                              : row == 1 ? N[i]
+                              : row == 2 ? i32(count[i])
+                              : row == 3 ? pdf[i]
+                              : row == 4 ? cdf[i]
+                              : row == 5 ? A[i]
+                                         : sdr[i];
+            VT_HDR_LOG(true, "%s: %9d ", fn, v);
+        }
     }
-    if (total == 0) {
-        tgt = t1;
-    } else if (scene_change == 1) {
-        tgt = fw;
-    } else if (panel_change) {
-        const uint32_t g = u32(reg->tgt_nits_assign_factor);
-        tgt = blend(g);
-        log.filter_off(mv, kFilterOffPanelChange, i32(g));
-    } else if (fade) {
-        const uint32_t g = u32(reg->fade_tgt_nits_assign_factor);
-        tgt = blend(g);
-        log.filter_off(mv, kFilterOffFade, i32(g));
-    } else {
-        const int64_t step = u32(reg->tgt_nits_change_step);
-        tgt = chase(step);
-        log.filter_off(mv, kFilterOffChase, narrow(step));
+}
+
+// The percentile table and the characteristic pair.
+template <class Log>
+void log_percentiles(const Log& log, const int32_t* H, const int32_t* SP, int32_t XH, int32_t XS) {
+    const char* const fn = log.name;
+    if (Log::kPercentileHeader) {
+        VT_HDR_LOG(true, "%s: \n                 ", fn);
+        for (int k = 0; k < 30; ++k) VT_HDR_LOG(true, "%s: %7d ", fn, 70 + k);
+        VT_HDR_LOG(true, "%s:   99.50 ", fn);
+        VT_HDR_LOG(true, "%s:   99.95 ", fn);
+        VT_HDR_LOG(true, "%s:   99.99 ", fn);
     }
-    put(mv->tgt_nits, tgt);
+    VT_HDR_LOG(true, "%s: \nhist 70-100%% nits", fn);
+    for (int k = 0; k < kPercentiles; ++k) VT_HDR_LOG(true, "%s: %7d ", fn, H[k]);
+    VT_HDR_LOG(true, "%s: \n70-100%% sdr nits ", fn);
+    for (int k = 0; k < kPercentiles; ++k) VT_HDR_LOG(true, "%s: %7d ", fn, SP[k]);
+    if (Log::kPercentileHeader) VT_HDR_LOG(true, "%s: \n", fn);
+    VT_HDR_LOG(true, "%s: \nXpercent_hist_nits = %6d, Xpercent_sdr_nits = %6d\n", fn, XH, XS);
+}
+
+// Runs the estimate on `hist` (57 raw bin words: normalised in place to
+// count = word >> 10). Writes the statistics, the percentile arrays the
+// current pointers designate, maxFCLL, panel_sdr_nits, scene_change_flag,
+// fw_tgt_nits and tgt_nits of mv.
+template <class MV, class Reg, class Log>
+TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, const Log& log) {
+    using detail::put;
+    using detail::put_all;
+    using vt::i32;
+    using vt::u32;
+    const int32_t S = i32(mv->hw_src_nits_1);
+    const int32_t P = i32(mv->panel_nits);
+
+    int32_t N[kBins], pdf[kBins], cdf[kBins], A[kBins], sdr[kBins];
+    const bool rising = bin_nits(S, N);
+    put_all(mv->Hist_nits, N, kBins);
+    if (log.frame) log_counts(log, hist);
+    int top;
+    const uint32_t total = normalise_counts(hist, &top);
+    put(mv->maxFCLL, N[top]);
+    bin_statistics(N, hist, total, pdf, cdf, A, sdr);
+    put_all(mv->Hist_pdf, pdf, kBins);
+    put_all(mv->Hist_cdf, cdf, kBins);
+    put_all(mv->Hist_avg_nits, A, kBins);
+    put_all(mv->Hist_sdr_avg_nits, sdr, kBins);
+    if (log.frame) log_bin_statistics(log, i32(mv->iCurrFrmNum_Fw), hist, N, pdf, cdf, A, sdr);
+
+    int32_t H[kPercentiles], SP[kPercentiles];
+    int bin[kPercentiles];
+    upper_percentiles(N, pdf, cdf, rising, H, bin);
+    if (S < i32(mv->hw_src_nits))
+        for (int k = 0; k < kPercentiles; ++k)
+            if (H[k] > S) H[k] = S;
+    for (int k = 0; k < kPercentiles; ++k) SP[k] = i32(mv->sdr_avg_70_100_percent_nits[k]);
+    percentile_sdr_levels(N, sdr, H, bin, rising, SP);
+    for (int k = 0; k < kPercentiles; ++k) {
+        put(mv->hist_70_100_percent_nits[k], H[k]);
+        put(mv->sdr_avg_70_100_percent_nits[k], SP[k]);
+    }
+
+    const uint32_t x = characteristic_index(P, reg);
+    int32_t XH = H[x], XS = SP[x];
+    if (log.stream) log_percentiles(log, H, SP, XH, XS);
+    if (u32(reg->xpercent_histogram_tuning_en) == 1) step_down_near_peak(H, SP, x, S, reg, log, &XH, &XS);
+
+    const int32_t PS = panel_sdr_level(N, sdr, S, P);
+    put(mv->panel_sdr_nits, PS);
+    VT_HDR_LOG(log.frame, "%s: panel_sdr_nits = %d\n", log.name, PS);
+    int32_t R[4];
+    const int32_t scene = scene_change(mv, H, SP, R);
+    put(mv->scene_change_flag, scene);
+    log.scene_test(mv, R);
+
+    // Blend the dark- and bright-side candidates and look for the nearest
+    // point of the frame's own polyline.
+    const int32_t w = dark_side_weight(XS, PS, u32(reg->curve_blending_low_ratio), u32(reg->curve_blending_high_ratio));
+    const uint32_t f = sdr_level_factor(S, reg);
+    const Candidate d = dark_candidate(N, sdr, S, XS, PS, f, reg, log);
+    const Candidate b = bright_candidate(N, sdr, S, P, XS, PS, H[32], SP[32], f, reg, log);
+    const int32_t xs = detail::narrow((static_cast<int64_t>(d.xs) * w + static_cast<int64_t>(b.xs) * (256 - w)) / 256);
+    const int32_t xh = detail::narrow((static_cast<int64_t>(d.xh) * w + static_cast<int64_t>(b.xh) * (256 - w)) / 256);
+    VT_HDR_LOG(log.frame, "%s: dark_scene_curve_w = %d/256, blended Xpercent_hist_nits = %d, Xpercent_sdr_nits = %d\n",
+               log.name, w, xh, xs);
+    int64_t nits, level;
+    int32_t fw_avg = -1;
+    if (nearest_point(N, sdr, xh, xs, &nits, &level)) {
+        put(mv->fw_tgt_nits, detail::narrow(nits));
+        fw_avg = detail::narrow(level);
+    }
+    log.own_target(mv, R, xh, xs, fw_avg);
+
+    const int32_t rule = temporal_target(mv, reg, log, H, PS, scene, total);
     return TargetNitsTrace{xh, xs, rule};
 }
 

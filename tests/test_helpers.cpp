@@ -2,9 +2,12 @@
 // customer-value loading.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "test_support.h"
@@ -123,6 +126,54 @@ TEST(Math, SaturatingProductMatchesWideProduct) {
             const int64_t want = wide > hi ? hi : (wide < lo ? lo : static_cast<int64_t>(wide));
             ASSERT_EQ(vt::sat_mul(a, b), want) << a << " x " << b;
         }
+}
+
+// Quotients formed in double truncate to the integer quotient for every
+// numerator below 2^52 and divisor below 2^53, in every rounding mode: the
+// hardest numerators sit one below a multiple of the divisor (the real
+// quotient just under an integer), at the bound and at the 32-bit ends.
+TEST(Math, DoubleQuotientsAreExactBelowTheBound) {
+    constexpr int64_t kTop = vt::kExactQuotientBound - 1;
+    EXPECT_TRUE(vt::quotient_exact_in_double(kTop));
+    EXPECT_TRUE(vt::quotient_exact_in_double(-kTop));
+    EXPECT_FALSE(vt::quotient_exact_in_double(kTop + 1));
+    EXPECT_FALSE(vt::quotient_exact_in_double(-kTop - 1));
+
+    std::vector<int64_t> a, b;
+    auto pair = [&](int64_t x, int64_t y) {
+        for (int64_t sx : {x, -x})
+            for (int64_t sy : {y, -y}) {
+                a.push_back(sx);
+                b.push_back(sy);
+            }
+    };
+    const int64_t divisors[] = {1, 2, 3, 7, 100, 10000, 65535, 4294967295, 4294967296, 3486784401,
+                                (int64_t{1} << 40) + 1, kTop, kTop + 2, (int64_t{1} << 53) - 1};
+    for (int64_t d : divisors) {
+        const int64_t n = kTop / d;
+        for (int64_t x : {int64_t{0}, int64_t{1}, d - 1, d, d + 1, n * d, n * d - 1, (n - 1) * d + d - 1, kTop})
+            if (x >= 0 && x <= kTop) pair(x, d);
+    }
+    const int64_t ends32[] = {1, 2, 3, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+    for (int64_t x : ends32)
+        for (int64_t y : ends32) pair(x, y), pair(x - 1, y);
+    std::mt19937_64 rng(25);
+    for (int i = 0; i < 200000; ++i) {
+        const int64_t d = static_cast<int64_t>(rng() >> (11 + rng() % 53)) | 1;
+        const int64_t q = static_cast<int64_t>(rng() % static_cast<uint64_t>(kTop / d + 1));
+        const int64_t x = q * d + static_cast<int64_t>(rng() % static_cast<uint64_t>(d));
+        if (x <= kTop) pair(x, d);
+    }
+
+    std::vector<double> da(a.begin(), a.end()), db(b.begin(), b.end()), dq(a.size());
+    const int saved = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        vt::divide_pairs(da.data(), db.data(), dq.data(), static_cast<int>(a.size()));
+        std::fesetround(saved);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(static_cast<int64_t>(dq[i]), a[i] / b[i]) << a[i] << " / " << b[i] << ", rounding mode " << mode;
+    }
 }
 
 TEST(Math, TwosComplementPacking) {
