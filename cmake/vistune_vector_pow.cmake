@@ -23,16 +23,19 @@ if(NOT VISTUNE_VECTOR_POW STREQUAL "OFF")
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
     set(_kernel ${CMAKE_CURRENT_SOURCE_DIR}/hdr/vector/pow_advsimd.cpp)
   endif()
-  # A Linux cross build takes the target's package from the multiarch
-  # directories outside its sysroot; Android looks in its sysroot only.
-  set(_mode)
-  if(CMAKE_CROSSCOMPILING AND NOT ANDROID)
-    set(_mode CMAKE_FIND_ROOT_PATH_BOTH)
+  # The target's own search paths first (the sysroot only, in a cross
+  # build). A Linux cross build then takes the target's package from this
+  # machine's multiarch directories for the target, and from nowhere else:
+  # the build machine's own prefixes (/usr/local, CMAKE_PREFIX_PATH) hold
+  # its own architecture's library. Android looks in its sysroot only.
+  find_path(VISTUNE_SLEEF_INCLUDE_DIR sleef.h)
+  find_library(VISTUNE_SLEEF_LIBRARY sleef)
+  if(CMAKE_CROSSCOMPILING AND NOT ANDROID AND CMAKE_LIBRARY_ARCHITECTURE)
+    find_path(VISTUNE_SLEEF_INCLUDE_DIR sleef.h PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    find_library(VISTUNE_SLEEF_LIBRARY sleef PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+                 NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   endif()
-  find_path(VISTUNE_SLEEF_INCLUDE_DIR sleef.h
-    PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE} ${_mode})
-  find_library(VISTUNE_SLEEF_LIBRARY sleef
-    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} ${_mode})
   if(_kernel AND VISTUNE_SLEEF_INCLUDE_DIR AND VISTUNE_SLEEF_LIBRARY)
     add_library(vistune_vector_pow OBJECT ${_kernel})
     target_include_directories(vistune_vector_pow PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}

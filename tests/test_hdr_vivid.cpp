@@ -3,6 +3,7 @@
 // over synthetic streams, degenerate input and the log categories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1009,6 +1010,57 @@ void random_metadata(std::mt19937& g, __HDRVIVID_Dynamic_MetaData__& m) {
     }
 }
 
+// The test streams, the degenerate ones and random metadata records.
+std::vector<Stream> comparison_cases(int randomRecords) {
+    std::vector<Stream> cases = streams();
+    for (Stream& s : degenerate_streams()) cases.push_back(s);
+    std::mt19937 g(20261226);
+    for (int r = 0; r < randomRecords; ++r) {
+        __HDRVIVID_Dynamic_MetaData__ m;
+        std::memset(&m, 0, sizeof(m));
+        random_metadata(g, m);
+        const uint32_t nits = 100 + g() % 3901;
+        cases.push_back({"random", nits, [m](__HDRVIVID_Dynamic_MetaData__& t) { t = m; }});
+    }
+    return cases;
+}
+
+// The gain step's normalisation factor for the host's registers.
+int32_t gain_factor(const Host& h) {
+    const uint32_t norm = h.active.output_luminance_norm;
+    return norm == 0 ? 0 : vt::sat_cast<int32_t>(4000.0f / static_cast<float>(norm) + 0.5f);
+}
+
+// The staged sampling with the C library's pow is the per-entry evaluation
+// bit for bit: curve, NaN and range limits, PQ decoding, gain over the level.
+// Both diagnostic gains and registers, on random metadata and the streams.
+TEST(HdrVividGain, StagedScalarSamplingIsThePerEntryEvaluation) {
+    Host h;
+    const __HDRVIVID_Dynamic_MetaData__ defaults = h.meta;
+    const int32_t factor = gain_factor(h);
+    for (const Stream& s : comparison_cases(1000)) {
+        h.meta = defaults;
+        s.edit(h.meta);
+        h.active.max_display_luminance = s.displayNits;
+        h.frame();
+        CuvaCurve c = h.curve();
+        double staged[1024];
+        uint32_t reg[1024];
+        hdrvivid::sample_gain_curve(c, factor, hdrvivid::pow_scalar, staged, reg);
+        for (int i = 0; i < 1024; ++i) {
+            double y = h.o->calc_curve(hdrvivid::kGridPq[i], &c);
+            if (std::isnan(y)) y = 0.0;
+            y = std::min(std::max(y, 0.0), 1.0);
+            const float l = hdrvivid::kGridLevel[i];
+            const double gain = l <= 0.0f ? 1.0 : CPQHDRVIVIDFW::PQ_decode(y) / l;
+            const double want = gain * factor;
+            ASSERT_EQ(std::memcmp(&staged[i], &want, sizeof want), 0)
+                << s.name << " entry " << i << ": " << staged[i] << " vs " << want;
+            ASSERT_EQ(reg[i], vt::sat_cast<uint32_t>(gain * factor * 65535.0)) << s.name << i;
+        }
+    }
+}
+
 // Every vector kernel this processor runs against the scalar one, over
 // 10,000 random metadata records, the test streams and the degenerate ones:
 // the registers agree to 1 in the last place (0 differences expected); the
@@ -1020,22 +1072,10 @@ TEST(HdrVividVector, KernelsMatchScalarOnRandomMetadata) {
     if (nk == 0) GTEST_SKIP() << "no vector kernel in this build or processor";
     ASSERT_EQ(hdrvivid::frame_pow_kernel(), kernels[0]);
 
-    std::vector<Stream> cases = streams();
-    for (Stream& s : degenerate_streams()) cases.push_back(s);
-    std::mt19937 g(20261226);
-    for (int r = 0; r < 10000; ++r) {
-        __HDRVIVID_Dynamic_MetaData__ m;
-        std::memset(&m, 0, sizeof(m));
-        random_metadata(g, m);
-        const uint32_t nits = 100 + g() % 3901;
-        cases.push_back({"random", nits, [m](__HDRVIVID_Dynamic_MetaData__& t) { t = m; }});
-    }
-
+    const std::vector<Stream> cases = comparison_cases(10000);
     Host h;
     const __HDRVIVID_Dynamic_MetaData__ defaults = h.meta;
-    const uint32_t norm = h.active.output_luminance_norm;
-    const int32_t factor =
-        norm == 0 ? 0 : vt::sat_cast<int32_t>(4000.0f / static_cast<float>(norm) + 0.5f);
+    const int32_t factor = gain_factor(h);
     long regDiffs[hdrvivid::kMaxVectorKernels] = {}, diagDiffs[hdrvivid::kMaxVectorKernels] = {};
     for (const Stream& s : cases) {
         h.meta = defaults;
