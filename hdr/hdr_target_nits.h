@@ -249,28 +249,33 @@ inline void bin_statistics_wide(const int32_t* N, const uint32_t* count, uint32_
 // count x 10000 < 2^36 and every other numerator (N x pdf, A x 4000,
 // (10000 - cdf) x N) is below 2^44, and each quotient fits 32 bits:
 // N x pdf / 100 <= 100 N, so A[i] <= 100 N[i] before the correction (N
-// does not fall) and A x 4000 / N <= 400000. Each quotient is one double
-// division, exact by vt::kExactQuotientBound. Only the corrected average
-// can pass 2^31; it wraps as the narrowing of the wide form does.
+// does not fall) and A x 4000 / N <= 400000. The shares and the SDR levels
+// are double divisions, exact by vt::kExactQuotientBound; the divisions by
+// 100 are 64-bit unsigned ones, which compile to a multiplication. Only the
+// corrected average can pass 2^31; it wraps as the narrowing of the wide
+// form does.
 inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf,
                                  int32_t* cdf, int32_t* A, int32_t* sdr) {
     const double t = total == 0 ? 1.0 : static_cast<double>(total);  // a zero total has zero counts
-    int32_t run[kBins], part[kBins];
+    int32_t run[kBins];
     uint32_t running = 0;
     for (int i = 0; i < kBins; ++i) run[i] = static_cast<int32_t>(running += count[i]);
     for (int i = 0; i < kBins; ++i) {
-        const double n = N[i];
         pdf[i] = static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(count[i])) * 10000.0 / t);
         cdf[i] = static_cast<int32_t>(static_cast<double>(run[i]) * 10000.0 / t);
-        part[i] = static_cast<int32_t>(n * pdf[i] / 100.0);
     }
+    // Divisions by 100 as multiplications (N, pdf and 10000 - cdf are not
+    // negative here).
+    int32_t clip[kBins];
     uint32_t sum = 0;
-    for (int i = 0; i < kBins; ++i) A[i] = static_cast<int32_t>(sum += static_cast<uint32_t>(part[i]));
     for (int i = 0; i < kBins; ++i) {
-        const double n = N[i];
-        sdr[i] = static_cast<int32_t>(static_cast<double>(A[i]) * 4000.0 / n) + (10000 - cdf[i]) * 40;
-        const int32_t clip = static_cast<int32_t>(static_cast<double>(10000 - cdf[i]) * n / 100.0);
-        A[i] = static_cast<int32_t>(static_cast<uint32_t>(A[i]) + static_cast<uint32_t>(clip));
+        const uint64_t n = static_cast<uint32_t>(N[i]);
+        A[i] = static_cast<int32_t>(sum += static_cast<uint32_t>(n * static_cast<uint32_t>(pdf[i]) / 100));
+        clip[i] = static_cast<int32_t>(n * static_cast<uint32_t>(10000 - cdf[i]) / 100);
+    }
+    for (int i = 0; i < kBins; ++i) {
+        sdr[i] = static_cast<int32_t>(static_cast<double>(A[i]) * 4000.0 / N[i]) + (10000 - cdf[i]) * 40;
+        A[i] = static_cast<int32_t>(static_cast<uint32_t>(A[i]) + static_cast<uint32_t>(clip[i]));
     }
 }
 

@@ -225,6 +225,67 @@ TEST(HdrToneStats, SharedDivisorExactForEveryTotal) {
     EXPECT_EQ(vt::SharedDivisor(0).div(12345), 0u);
 }
 
+// The bin brightness has a 32-bit form for small sources and the bin
+// statistics a vectorised form for small rising tables: the brightness
+// against the plain 64-bit formulas, the statistics as chosen against the
+// wide form, across the boundaries between the forms (sources 63/64,
+// kSmallSourceMax, brightness 2^24) and beyond.
+TEST(HdrToneStats, ShortFormsMatchTheWideForms) {
+    using vt::hdr::kBins;
+    auto narrow = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
+    std::vector<int32_t> sources = {-100000, -64, 0, 1, 63, 64, 65, 127, 128, 1000, 4000, 10000,
+                                    vt::hdr::kSmallSourceMax - 1, vt::hdr::kSmallSourceMax,
+                                    vt::hdr::kSmallSourceMax + 1, (1 << 24) - 29, (1 << 24) - 28,
+                                    (1 << 24) + 1000, 1 << 30, 0x7FFFFFFF};
+    uint32_t seed = 2521;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 4;
+    };
+    for (int i = 0; i < 300; ++i) sources.push_back(static_cast<int32_t>(next() % (1 << 25)));
+    int small_forms = 0;
+    for (int32_t S : sources) {
+        int64_t ref[kBins];
+        for (int k = 1; k <= 32; ++k) ref[k] = narrow((static_cast<int64_t>(S) + 64) * k / 128);
+        for (int j = 1; j <= 24; ++j) ref[32 + j] = narrow((3LL * S + 48) * j / 96 + (32LL * S + 2048) / 128);
+        ref[0] = narrow((static_cast<int64_t>(S) + 64) / 256);
+        if (ref[0] < 1) ref[0] = 1;
+        ref[32] = narrow((ref[31] + 2 * ref[32] + ref[33]) / 4);
+        ref[56] = narrow((ref[55] + ref[56]) / 2);
+        int32_t N[kBins];
+        const bool rising = vt::hdr::bin_nits(S, N);
+        bool ref_rising = true;
+        for (int k = 0; k < kBins; ++k) {
+            ASSERT_EQ(N[k], ref[k]) << "source " << S << " bin " << k;
+            if (k > 0 && ref[k] < ref[k - 1]) ref_rising = false;
+        }
+        ASSERT_EQ(rising, ref_rising) << "source " << S;
+        for (int frame = 0; frame < 20; ++frame) {
+            uint32_t count[kBins] = {};
+            uint32_t total = 0;
+            // Empty, every bin, random bins, all in one of the top bins.
+            const int used = frame == 0 ? 0 : (frame % 2 ? kBins : 1 + static_cast<int>(next() % kBins));
+            for (int b = 0; b < used; ++b) count[frame % 2 ? b : next() % kBins] = next() & 0x3FFFFF;
+            if (frame % 4 == 2) {
+                std::memset(count, 0, sizeof count);
+                count[kBins - 1 - frame / 4 % 3] = 1 + (next() & 0x3FFFFF);
+            }
+            for (uint32_t c : count) total += c;
+            int32_t pdf[2][kBins], cdf[2][kBins], A[2][kBins], sdr[2][kBins];
+            vt::hdr::bin_statistics(N, rising, count, total, pdf[0], cdf[0], A[0], sdr[0]);
+            vt::hdr::bin_statistics_wide(N, count, total, pdf[1], cdf[1], A[1], sdr[1]);
+            for (int k = 0; k < kBins; ++k) {
+                ASSERT_EQ(pdf[0][k], pdf[1][k]) << "source " << S << " frame " << frame << " bin " << k;
+                ASSERT_EQ(cdf[0][k], cdf[1][k]) << "source " << S << " frame " << frame << " bin " << k;
+                ASSERT_EQ(A[0][k], A[1][k]) << "source " << S << " frame " << frame << " bin " << k;
+                ASSERT_EQ(sdr[0][k], sdr[1][k]) << "source " << S << " frame " << frame << " bin " << k;
+            }
+        }
+        small_forms += rising && N[kBins - 1] <= (1 << 24);
+    }
+    EXPECT_GT(small_forms, 50);
+}
+
 // The rest of that frame: panel bin 13 (422 nits), the bright class and the
 // search; the previous frame is empty, so the different-scene rule limits
 // the rise to 60 nits.
