@@ -164,16 +164,30 @@ inline bool ratio_above(int64_t a, int64_t b, int64_t num, int64_t den) {
 
 // --- Stages of the estimate: plain arrays in, plain arrays out ---
 
+// Sources up to this peak keep every bin statistic within 32 bits (see
+// bin_statistics); real sources are far below it.
+constexpr int32_t kSmallSourceMax = 1 << 23;
+
 // Bin brightness N for source peak S: 32 bins over the lowest quarter of
 // the source range, 24 wider ones above; bins 0, 32 and 56 are then evened
 // out. (3S + 48) j / 96 is formed as (S + 16) j / 32 and (32S + 2048) / 128
 // as (S + 64) / 4: the same rationals, so the same truncated quotients.
-// Returns whether N is non-decreasing. For 64 <= S <= 2^30 it is, without a
-// scan: every term is non-negative, rises with k and j and stays below 2^31
-// (N[1] = (S + 64) / 128 >= max(1, N[0]); N[33] >= N[32] before the
-// evening out, which keeps bins 32 and 56 between their neighbours).
+// Returns whether N is non-decreasing. For 64 <= S <= kSmallSourceMax it
+// is, without a scan: every term is non-negative, rises with k and j and
+// stays below 2^30, so 32-bit shifts give the quotients (N[1] =
+// (S + 64) / 128 >= max(1, N[0]); N[33] >= N[32] before the evening out,
+// which keeps bins 32 and 56 between their neighbours).
 inline bool bin_nits(int32_t S, int32_t* N) {
     using detail::narrow;
+    if (S >= 64 && S <= kSmallSourceMax) {
+        const int32_t lo = S + 64, hi = S + 16, base = lo >> 2;
+        for (int k = 1; k <= 32; ++k) N[k] = (lo * k) >> 7;
+        for (int j = 1; j <= 24; ++j) N[32 + j] = ((hi * j) >> 5) + base;
+        N[0] = lo >> 8 < 1 ? 1 : lo >> 8;
+        N[32] = (N[31] + 2 * N[32] + N[33]) >> 2;
+        N[56] = (N[55] + N[56]) >> 1;
+        return true;
+    }
     const int64_t lo = static_cast<int64_t>(S) + 64, hi = static_cast<int64_t>(S) + 16;
     const int64_t base = lo / 4;
     for (int k = 1; k <= 32; ++k) N[k] = narrow(lo * k / 128);
@@ -182,7 +196,7 @@ inline bool bin_nits(int32_t S, int32_t* N) {
     if (N[0] < 1) N[0] = 1;
     N[32] = narrow((static_cast<int64_t>(N[31]) + 2LL * N[32] + N[33]) / 4);
     N[56] = narrow((static_cast<int64_t>(N[55]) + N[56]) / 2);
-    return (S >= 64 && S <= (1 << 30)) || detail::non_decreasing(N, kBins);
+    return detail::non_decreasing(N, kBins);
 }
 
 // Counts from the raw bin words, in place (count = word >> 10). Returns the
@@ -202,12 +216,13 @@ inline uint32_t normalise_counts(uint32_t* hist, int* top) {
 // Per-bin share pdf and cumulative share cdf (1/10000), average brightness
 // A and SDR level of every bin. A[i] accumulates from the previous bin's
 // sum before that bin's clipping correction is added; the SDR level takes
-// the sum before the correction. Every share divides by the total: one
-// exact reciprocal serves them all. The SDR levels divide A x 4000
-// (|A x 4000| < 2^43) by the bin brightness in one double-precision pass,
-// exact by vt::kExactQuotientBound.
-inline void bin_statistics(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf, int32_t* cdf,
-                           int32_t* A, int32_t* sdr) {
+// the sum before the correction. Products are formed in 64 bits and
+// narrowed to 32. Every share divides by the total: one exact reciprocal
+// serves them all. The SDR levels divide A x 4000 (|A x 4000| < 2^43) by
+// the bin brightness in one double-precision pass, exact by
+// vt::kExactQuotientBound.
+inline void bin_statistics_wide(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf,
+                                int32_t* cdf, int32_t* A, int32_t* sdr) {
     using detail::narrow;
     const vt::SharedDivisor by_total(total);
     double num[kBins], den[kBins], q[kBins];
@@ -229,6 +244,44 @@ inline void bin_statistics(const int32_t* N, const uint32_t* count, uint32_t tot
     }
 }
 
+// The same statistics for a non-decreasing N within 1..2^24, in passes
+// that vectorise. Counts are below 2^22 and the total below 2^28, so
+// count x 10000 < 2^36 and every other numerator (N x pdf, A x 4000,
+// (10000 - cdf) x N) is below 2^44, and each quotient fits 32 bits:
+// N x pdf / 100 <= 100 N, so A[i] <= 100 N[i] before the correction (N
+// does not fall) and A x 4000 / N <= 400000. Each quotient is one double
+// division, exact by vt::kExactQuotientBound. Only the corrected average
+// can pass 2^31; it wraps as the narrowing of the wide form does.
+inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf,
+                                 int32_t* cdf, int32_t* A, int32_t* sdr) {
+    const double t = total == 0 ? 1.0 : static_cast<double>(total);  // a zero total has zero counts
+    int32_t run[kBins], part[kBins];
+    uint32_t running = 0;
+    for (int i = 0; i < kBins; ++i) run[i] = static_cast<int32_t>(running += count[i]);
+    for (int i = 0; i < kBins; ++i) {
+        const double n = N[i];
+        pdf[i] = static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(count[i])) * 10000.0 / t);
+        cdf[i] = static_cast<int32_t>(static_cast<double>(run[i]) * 10000.0 / t);
+        part[i] = static_cast<int32_t>(n * pdf[i] / 100.0);
+    }
+    uint32_t sum = 0;
+    for (int i = 0; i < kBins; ++i) A[i] = static_cast<int32_t>(sum += static_cast<uint32_t>(part[i]));
+    for (int i = 0; i < kBins; ++i) {
+        const double n = N[i];
+        sdr[i] = static_cast<int32_t>(static_cast<double>(A[i]) * 4000.0 / n) + (10000 - cdf[i]) * 40;
+        const int32_t clip = static_cast<int32_t>(static_cast<double>(10000 - cdf[i]) * n / 100.0);
+        A[i] = static_cast<int32_t>(static_cast<uint32_t>(A[i]) + static_cast<uint32_t>(clip));
+    }
+}
+
+inline void bin_statistics(const int32_t* N, bool rising, const uint32_t* count, uint32_t total, int32_t* pdf,
+                           int32_t* cdf, int32_t* A, int32_t* sdr) {
+    if (rising && N[0] >= 1 && N[kBins - 1] <= (1 << 24))
+        bin_statistics_small(N, count, total, pdf, cdf, A, sdr);
+    else
+        bin_statistics_wide(N, count, total, pdf, cdf, A, sdr);
+}
+
 // Brightness at the share of percentile bin i (the first whose cdf reaches
 // it), interpolated from the previous bin.
 inline int32_t interpolate_percentile(const int32_t* N, const int32_t* pdf, const int32_t* cdf, int i,
@@ -242,8 +295,8 @@ inline int32_t interpolate_percentile(const int32_t* N, const int32_t* pdf, cons
 // found by the walk). A percentile not reached by the cdf
 // stays -1. With the bin brightness non-decreasing no interpolated value
 // can be -1, and since the cdf and the shares both rise, each percentile's
-// bin is found by one forward walk; the interpolations then divide in one
-// double-precision pass (|numerator| <= 10^4 x 2^31 < 2^52, exact).
+// bin is found by one forward walk; the interpolations divide in double
+// (|numerator| <= 10^4 x 2^31 < 2^52, exact by vt::kExactQuotientBound).
 // Otherwise the full scan decides.
 inline void upper_percentiles(const int32_t* N, const int32_t* pdf, const int32_t* cdf, bool rising,
                               int32_t* H, int* bin) {
@@ -255,23 +308,18 @@ inline void upper_percentiles(const int32_t* N, const int32_t* pdf, const int32_
                     H[k] = interpolate_percentile(N, pdf, cdf, i, kPercentileShares[k]);
         return;
     }
-    int found = 0;
-    for (int i = 0; found < kPercentiles; ++found) {
-        const int32_t share = kPercentileShares[found];
+    // The first percentile's bin by binary search (the cdf never falls),
+    // the rest by the walk.
+    int i = static_cast<int>(std::lower_bound(cdf, cdf + kBins, kPercentileShares[0]) - cdf);
+    for (int k = 0; k < kPercentiles; ++k) {
+        const int32_t share = kPercentileShares[k];
         while (i < kBins && cdf[i] < share) ++i;
         if (i == kBins) break;
-        bin[found] = i;
-    }
-    double num[kPercentiles], den[kPercentiles], q[kPercentiles];
-    for (int k = 0; k < found; ++k) {
-        const int i = bin[k], p = i == 0 ? 0 : i - 1;
-        num[k] = static_cast<double>((static_cast<int64_t>(kPercentileShares[k]) - cdf[p]) * (N[i] - N[p]));
-        den[k] = pdf[i] == 0 ? 1.0 : static_cast<double>(pdf[i]);
-    }
-    vt::divide_pairs(num, den, q, found);
-    for (int k = 0; k < found; ++k) {
-        const int i = bin[k];
-        H[k] = detail::narrow(N[i == 0 ? 0 : i - 1] + static_cast<int64_t>(q[k]));
+        const int p = i == 0 ? 0 : i - 1;
+        const double num = static_cast<double>(share - cdf[p]) * static_cast<double>(N[i] - N[p]);
+        const double den = pdf[i] == 0 ? 1.0 : static_cast<double>(pdf[i]);
+        H[k] = detail::narrow(N[p] + static_cast<int64_t>(num / den));
+        bin[k] = i;
     }
 }
 
@@ -280,14 +328,11 @@ inline void upper_percentiles(const int32_t* N, const int32_t* pdf, const int32_
 // N[j] <= H < N[j + 1], the first such from below. With rising bin
 // brightness that is the first j with N[j + 1] > H, a predicate monotone in
 // j: a walk from any start finds it, and from the bin of the percentile
-// (the hint) it is a step or two. The interpolations
-// divide in one double-precision pass; a numerator beyond
+// (the hint) it is a step or two. The interpolations divide in double
+// (the width is positive and below 2^32); a numerator beyond
 // vt::kExactQuotientBound divides as integers.
 inline void percentile_sdr_levels(const int32_t* N, const int32_t* sdr, const int32_t* H, const int* hint,
                                   bool rising, int32_t* SP) {
-    int bin[kPercentiles];
-    int64_t rise[kPercentiles];
-    double num[kPercentiles], den[kPercentiles], q[kPercentiles];
     for (int k = 0; k < kPercentiles; ++k) {
         int j = -1;
         if (rising) {
@@ -306,22 +351,12 @@ inline void percentile_sdr_levels(const int32_t* N, const int32_t* sdr, const in
                 }
             }
         }
-        bin[k] = j;
-        num[k] = 0.0;
-        den[k] = 1.0;
-        if (j >= 0) {
-            rise[k] = (static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]);
-            if (vt::quotient_exact_in_double(rise[k])) num[k] = static_cast<double>(rise[k]);
-            den[k] = static_cast<double>(static_cast<int64_t>(N[j + 1]) - N[j]);
-        }
-    }
-    vt::divide_pairs(num, den, q, kPercentiles);
-    for (int k = 0; k < kPercentiles; ++k) {
-        const int j = bin[k];
         if (j < 0) continue;
-        const int64_t step = vt::quotient_exact_in_double(rise[k])
-                                 ? static_cast<int64_t>(q[k])
-                                 : vt::div0_narrow(rise[k], static_cast<int64_t>(N[j + 1]) - N[j]);
+        const int64_t rise = (static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]);
+        const int64_t width = static_cast<int64_t>(N[j + 1]) - N[j];
+        const int64_t step = vt::quotient_exact_in_double(rise)
+                                 ? static_cast<int64_t>(static_cast<double>(rise) / static_cast<double>(width))
+                                 : vt::div0_narrow(rise, width);
         SP[k] = detail::narrow(sdr[j] + step);
     }
 }
@@ -752,7 +787,7 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     int top;
     const uint32_t total = normalise_counts(hist, &top);
     put(mv->maxFCLL, N[top]);
-    bin_statistics(N, hist, total, pdf, cdf, A, sdr);
+    bin_statistics(N, rising, hist, total, pdf, cdf, A, sdr);
     put_all(mv->Hist_pdf, pdf, kBins);
     put_all(mv->Hist_cdf, cdf, kBins);
     put_all(mv->Hist_avg_nits, A, kBins);
