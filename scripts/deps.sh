@@ -3,14 +3,18 @@
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+native=$(dpkg --print-architecture)
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 pkg-config
-      g++-aarch64-linux-gnu qemu-user "libsleef-dev:$(dpkg --print-architecture)" libsleef-dev:arm64)
+      g++-aarch64-linux-gnu qemu-user "libsleef-dev:$native")
 # The AArch64 cross build takes the vector maths library from Debian's arm64
 # package, installed beside the host's through multiarch.
 update=0
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  $SUDO dpkg --add-architecture arm64
-  update=1
+if [ "$native" != arm64 ]; then
+  pkgs+=(libsleef-dev:arm64)
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $SUDO dpkg --add-architecture arm64
+    update=1
+  fi
 fi
 need=()
 for p in "${pkgs[@]}"; do

@@ -1107,6 +1107,58 @@ TEST(HdrVividVector, KernelsMatchScalarOnRandomMetadata) {
     }
 }
 
+// Every vector kernel this processor runs against std::pow entry by entry:
+// the special bases and exponents degenerate metadata can reach (NaN, signed
+// zeros, negative bases, infinities, subnormals) give the same class and
+// sign, finite results agree to 1 ulp; any length, in place, and nothing
+// past the last entry is written.
+TEST(HdrVividVector, KernelsArePowEntryByEntry) {
+    hdrvivid::PowKernel kernels[hdrvivid::kMaxVectorKernels];
+    const int nk = hdrvivid::vector_pow_kernels(kernels);
+    if (nk == 0) GTEST_SKIP() << "no vector kernel in this build or processor";
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double sub = std::numeric_limits<double>::denorm_min();
+    const std::vector<double> bases = {nan, -0.0, 0.0, sub, 1e-300, 0.25, 0.8359375, 1.0, 2.0,
+                                       1e300, inf, -inf, -0.5, -1.0, -2.0, -3.0, 0.9999999999999999};
+    const double exponents[] = {0.0,   -0.0, 1.0, 2.0,  3.0,  -1.0, -2.0, 0.5,    1.0 / 78.84375,
+                                1.0 / 0.1593017578125, 2.4, nan, inf, -inf, 1e300, 63.0};
+    auto ulps = [inf](double a, double b) {
+        return std::fabs(a - b) / std::fabs(std::nextafter(b, inf) - b);
+    };
+    for (int k = 0; k < nk; ++k) {
+        for (int n = 0; n <= 17; ++n) {
+            double x[24], out[24];
+            for (int i = 0; i < 24; ++i) x[i] = out[i] = -7.0;
+            for (int i = 0; i < n; ++i) x[i] = 0.03 + 0.05 * i;
+            kernels[k](x, 0.37, out, n);
+            for (int i = 0; i < 24; ++i) {
+                if (i >= n)
+                    ASSERT_EQ(out[i], -7.0) << "kernel " << k << " n " << n << " wrote " << i;
+                else
+                    ASSERT_LE(ulps(out[i], std::pow(x[i], 0.37)), 1.0) << k << " " << n << " " << i;
+            }
+        }
+        for (double e : exponents) {
+            std::vector<double> v = bases;
+            v.resize(bases.size() + 8);  // room for a faulty full-width store
+            kernels[k](v.data(), e, v.data(), static_cast<int>(bases.size()));
+            for (size_t i = 0; i < bases.size(); ++i) {
+                const double want = std::pow(bases[i], e);
+                const std::string at = "kernel " + std::to_string(k) + ": pow(" +
+                                       std::to_string(bases[i]) + ", " + std::to_string(e) + ")";
+                ASSERT_EQ(std::isnan(v[i]), std::isnan(want)) << at << " = " << v[i];
+                if (std::isnan(want)) continue;
+                ASSERT_EQ(std::signbit(v[i]), std::signbit(want)) << at << " = " << v[i];
+                if (std::isinf(want) || want == 0.0 || std::isinf(v[i]) || v[i] == 0.0)
+                    ASSERT_EQ(v[i], want) << at;
+                else
+                    ASSERT_LE(ulps(v[i], want), 1.0) << at << " = " << v[i];
+            }
+        }
+    }
+}
+
 TEST(HdrVividFaults, LargeGainsSaturate) {
     Host h;
     h.frame();
