@@ -244,6 +244,10 @@ inline void bin_statistics_wide(const int32_t* N, const uint32_t* count, uint32_
     }
 }
 
+// Brightest bin up to which the per-bin products of bin_statistics_small
+// fit 32 unsigned bits (about 26 times the brightest real source).
+constexpr int32_t kNarrowBinMax = 1 << 18;
+
 // The same statistics for a non-decreasing N within 1..2^24, in passes
 // that vectorise. Counts are below 2^22 and the total below 2^28, so
 // count x 10000 < 2^36 and every other numerator (N x pdf, A x 4000,
@@ -265,13 +269,26 @@ inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32
         cdf[i] = static_cast<int32_t>(static_cast<double>(run[i]) * 10000.0 / t);
     }
     // Divisions by 100 as multiplications (N, pdf and 10000 - cdf are not
-    // negative here).
+    // negative here). Up to kNarrowBinMax both products stay below 2^32
+    // (2^18 x 10^4 < 2^32), so the quotients are 32-bit ones and vectorise;
+    // the running sum is taken after them.
     int32_t clip[kBins];
-    uint32_t sum = 0;
-    for (int i = 0; i < kBins; ++i) {
-        const uint64_t n = static_cast<uint32_t>(N[i]);
-        A[i] = static_cast<int32_t>(sum += static_cast<uint32_t>(n * static_cast<uint32_t>(pdf[i]) / 100));
-        clip[i] = static_cast<int32_t>(n * static_cast<uint32_t>(10000 - cdf[i]) / 100);
+    if (N[kBins - 1] <= kNarrowBinMax) {
+        uint32_t part[kBins];
+        for (int i = 0; i < kBins; ++i) {
+            const uint32_t n = static_cast<uint32_t>(N[i]);
+            part[i] = n * static_cast<uint32_t>(pdf[i]) / 100u;
+            clip[i] = static_cast<int32_t>(n * static_cast<uint32_t>(10000 - cdf[i]) / 100u);
+        }
+        uint32_t sum = 0;
+        for (int i = 0; i < kBins; ++i) A[i] = static_cast<int32_t>(sum += part[i]);
+    } else {
+        uint32_t sum = 0;
+        for (int i = 0; i < kBins; ++i) {
+            const uint64_t n = static_cast<uint32_t>(N[i]);
+            A[i] = static_cast<int32_t>(sum += static_cast<uint32_t>(n * static_cast<uint32_t>(pdf[i]) / 100));
+            clip[i] = static_cast<int32_t>(n * static_cast<uint32_t>(10000 - cdf[i]) / 100);
+        }
     }
     for (int i = 0; i < kBins; ++i) {
         sdr[i] = static_cast<int32_t>(static_cast<double>(A[i]) * 4000.0 / N[i]) + (10000 - cdf[i]) * 40;
@@ -296,74 +313,77 @@ inline int32_t interpolate_percentile(const int32_t* N, const int32_t* pdf, cons
     return detail::narrow(N[q] + vt::div0_narrow((static_cast<int64_t>(share) - cdf[q]) * (N[i] - N[q]), d));
 }
 
-// Brightness H at the 33 percentiles, and the bin each lies in (0 when not
-// found by the walk). A percentile not reached by the cdf
-// stays -1. With the bin brightness non-decreasing no interpolated value
-// can be -1, and since the cdf and the shares both rise, each percentile's
-// bin is found by one forward walk; the interpolations divide in double
-// (|numerator| <= 10^4 x 2^31 < 2^52, exact by vt::kExactQuotientBound).
-// Otherwise the full scan decides.
-inline void upper_percentiles(const int32_t* N, const int32_t* pdf, const int32_t* cdf, bool rising,
-                              int32_t* H, int* bin) {
-    for (int k = 0; k < kPercentiles; ++k) H[k] = -1, bin[k] = 0;
-    if (!rising) {
-        for (int i = 0; i < kBins; ++i)
-            for (int k = 0; k < kPercentiles; ++k)
-                if (H[k] == -1 && kPercentileShares[k] <= cdf[i])
-                    H[k] = interpolate_percentile(N, pdf, cdf, i, kPercentileShares[k]);
-        return;
-    }
-    // The first percentile's bin by binary search (the cdf never falls),
-    // the rest by the walk.
-    int i = static_cast<int>(std::lower_bound(cdf, cdf + kBins, kPercentileShares[0]) - cdf);
+// Brightness H at the 33 percentiles, for any bin brightness table: the
+// first bin whose cdf reaches a percentile's share gives it; a percentile
+// the cdf does not reach stays -1.
+inline void upper_percentiles(const int32_t* N, const int32_t* pdf, const int32_t* cdf, int32_t* H) {
+    for (int k = 0; k < kPercentiles; ++k) H[k] = -1;
+    for (int i = 0; i < kBins; ++i)
+        for (int k = 0; k < kPercentiles; ++k)
+            if (H[k] == -1 && kPercentileShares[k] <= cdf[i])
+                H[k] = interpolate_percentile(N, pdf, cdf, i, kPercentileShares[k]);
+}
+
+// SDR level of brightness h in bin j (N[j] <= h < N[j + 1]) on the frame's
+// (N, sdr) polyline. The interpolation divides in double (the width is
+// positive and below 2^32); a numerator beyond vt::kExactQuotientBound
+// divides as integers.
+inline int32_t level_in_bin(const int32_t* N, const int32_t* sdr, int j, int32_t h) {
+    const int64_t rise = (static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (h - N[j]);
+    const int64_t width = static_cast<int64_t>(N[j + 1]) - N[j];
+    const int64_t step = vt::quotient_exact_in_double(rise)
+                             ? static_cast<int64_t>(static_cast<double>(rise) / static_cast<double>(width))
+                             : vt::div0_narrow(rise, width);
+    return detail::narrow(sdr[j] + step);
+}
+
+// SDR levels SP of the percentiles, for any bin brightness table: each lies
+// in the first bin j from below with N[j] <= H < N[j + 1]; an entry in no
+// bin keeps its value.
+inline void percentile_sdr_levels(const int32_t* N, const int32_t* sdr, const int32_t* H, int32_t* SP) {
     for (int k = 0; k < kPercentiles; ++k) {
+        for (int t = 0; t < kBins - 1; ++t) {
+            if (N[t] > H[k]) break;
+            if (H[k] < N[t + 1]) {
+                SP[k] = level_in_bin(N, sdr, t, H[k]);
+                break;
+            }
+        }
+    }
+}
+
+// Brightness H at the 33 percentiles, limited to cap, and their SDR levels
+// SP, for a non-decreasing bin brightness table: the same values as
+// upper_percentiles and percentile_sdr_levels, in one forward walk. Since
+// the cdf and the shares both rise, each percentile's bin i follows the
+// previous one's (the first by binary search). No interpolated value can
+// be -1; the interpolation divides in double (|numerator| <= 10^4 x 2^31 <
+// 2^52, exact by vt::kExactQuotientBound). The level's bin j is the first
+// with N[j + 1] > H, a predicate monotone in j, so a walk from bin i - 1
+// finds it in a step or two. A percentile the cdf does not reach is
+// min(-1, cap), below N[0] >= 1, and keeps its SDR level.
+inline void rising_percentile_levels(const int32_t* N, const int32_t* pdf, const int32_t* cdf, const int32_t* sdr,
+                                     int32_t cap, int32_t* H, int32_t* SP) {
+    int i = static_cast<int>(std::lower_bound(cdf, cdf + kBins, kPercentileShares[0]) - cdf);
+    int k = 0;
+    for (; k < kPercentiles; ++k) {
         const int32_t share = kPercentileShares[k];
         while (i < kBins && cdf[i] < share) ++i;
         if (i == kBins) break;
         const int p = i == 0 ? 0 : i - 1;
         const double num = static_cast<double>(share - cdf[p]) * static_cast<double>(N[i] - N[p]);
         const double den = pdf[i] == 0 ? 1.0 : static_cast<double>(pdf[i]);
-        H[k] = detail::narrow(N[p] + static_cast<int64_t>(num / den));
-        bin[k] = i;
-    }
-}
-
-// SDR levels SP of the percentiles on the frame's (N, sdr) polyline; an
-// entry outside the table keeps its value. Each lies in bin j with
-// N[j] <= H < N[j + 1], the first such from below. With rising bin
-// brightness that is the first j with N[j + 1] > H, a predicate monotone in
-// j: a walk from any start finds it, and from the bin of the percentile
-// (the hint) it is a step or two. The interpolations divide in double
-// (the width is positive and below 2^32); a numerator beyond
-// vt::kExactQuotientBound divides as integers.
-inline void percentile_sdr_levels(const int32_t* N, const int32_t* sdr, const int32_t* H, const int* hint,
-                                  bool rising, int32_t* SP) {
-    for (int k = 0; k < kPercentiles; ++k) {
-        int j = -1;
-        if (rising) {
-            if (N[0] <= H[k] && H[k] < N[kBins - 1]) {
-                int p = hint[k] > 0 ? hint[k] - 1 : 0;
-                while (p > 0 && N[p] > H[k]) --p;
-                while (N[p + 1] <= H[k]) ++p;
-                j = p;
-            }
-        } else {
-            for (int t = 0; t < kBins - 1; ++t) {
-                if (N[t] > H[k]) break;
-                if (H[k] < N[t + 1]) {
-                    j = t;
-                    break;
-                }
-            }
+        int32_t h = detail::narrow(N[p] + static_cast<int64_t>(num / den));
+        if (h > cap) h = cap;
+        H[k] = h;
+        if (N[0] <= h && h < N[kBins - 1]) {
+            int j = p;
+            while (j > 0 && N[j] > h) --j;
+            while (N[j + 1] <= h) ++j;
+            SP[k] = level_in_bin(N, sdr, j, h);
         }
-        if (j < 0) continue;
-        const int64_t rise = (static_cast<int64_t>(sdr[j + 1]) - sdr[j]) * (H[k] - N[j]);
-        const int64_t width = static_cast<int64_t>(N[j + 1]) - N[j];
-        const int64_t step = vt::quotient_exact_in_double(rise)
-                                 ? static_cast<int64_t>(static_cast<double>(rise) / static_cast<double>(width))
-                                 : vt::div0_narrow(rise, width);
-        SP[k] = detail::narrow(sdr[j] + step);
     }
+    for (; k < kPercentiles; ++k) H[k] = cap < -1 ? cap : -1;
 }
 
 // Characteristic percentile from the panel's brightness P: one table step
@@ -594,6 +614,38 @@ inline bool nearest_point(const int32_t* N, const int32_t* sdr, int32_t xh, int3
     return true;
 }
 
+// nearest_point for a non-decreasing N: the same point, searched outward
+// from the first knot c at or above xh. Every knot i costs at least 200
+// times the distance from xh to its segment [N[i - 1], N[i]] (the segment
+// point lies inside it, see search_point), which grows away from c: below
+// c it is 200 (xh - N[i]), above c 200 (N[i - 1] - xh). So each side stops
+// at the first knot whose bound is above the best cost so far, and a tie
+// goes to the lower knot, as in the full scan.
+inline bool rising_nearest_point(const int32_t* N, const int32_t* sdr, int32_t xh, int32_t xs, int64_t* nits,
+                                 int64_t* level) {
+    const double dh = xh, ds = xs;
+    double best = 1e9;
+    int at = -1;
+    auto visit = [&](int i) {
+        const bool inside = ((N[i - 1] < xh) & (xh < N[i])) | ((sdr[i] < xs) & (xs < sdr[i - 1]));
+        int64_t n, l;
+        const double c = inside ? static_cast<double>(search_point(N, sdr, xh, xs, i, &n, &l))
+                                : std::fabs(static_cast<double>(sdr[i]) - ds) +
+                                      200.0 * std::fabs(static_cast<double>(N[i]) - dh);
+        if (c < best || (c == best && i < at)) {
+            best = c;
+            at = i;
+        }
+    };
+    const int c = std::min(static_cast<int>(std::lower_bound(N + 3, N + kBins, xh) - N), kBins - 1);
+    visit(c);
+    for (int i = c - 1; i >= 3 && 200.0 * (dh - N[i]) <= best; --i) visit(i);
+    for (int i = c + 1; i < kBins && 200.0 * (N[i - 1] - dh) <= best; ++i) visit(i);
+    if (at < 0) return false;
+    search_point(N, sdr, xh, xs, at, nits, level);
+    return true;
+}
+
 // The temporal filter with low flicker on: which rule moves tgt_nits from
 // the previous target t1 toward the frame's own target, and by how much.
 template <class MV, class Reg, class Log>
@@ -800,13 +852,16 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     if (log.frame) log_bin_statistics(log, i32(mv->iCurrFrmNum_Fw), hist, N, pdf, cdf, A, sdr);
 
     int32_t H[kPercentiles], SP[kPercentiles];
-    int bin[kPercentiles];
-    upper_percentiles(N, pdf, cdf, rising, H, bin);
-    if (S < i32(mv->hw_src_nits))
-        for (int k = 0; k < kPercentiles; ++k)
-            if (H[k] > S) H[k] = S;
     for (int k = 0; k < kPercentiles; ++k) SP[k] = i32(mv->sdr_avg_70_100_percent_nits[k]);
-    percentile_sdr_levels(N, sdr, H, bin, rising, SP);
+    const int32_t cap = S < i32(mv->hw_src_nits) ? S : INT32_MAX;
+    if (rising) {
+        rising_percentile_levels(N, pdf, cdf, sdr, cap, H, SP);
+    } else {
+        upper_percentiles(N, pdf, cdf, H);
+        for (int k = 0; k < kPercentiles; ++k)
+            if (H[k] > cap) H[k] = cap;
+        percentile_sdr_levels(N, sdr, H, SP);
+    }
     for (int k = 0; k < kPercentiles; ++k) {
         put(mv->hist_70_100_percent_nits[k], H[k]);
         put(mv->sdr_avg_70_100_percent_nits[k], SP[k]);
@@ -837,7 +892,7 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
                log.name, w, xh, xs);
     int64_t nits, level;
     int32_t fw_avg = -1;
-    if (nearest_point(N, sdr, xh, xs, &nits, &level)) {
+    if (rising ? rising_nearest_point(N, sdr, xh, xs, &nits, &level) : nearest_point(N, sdr, xh, xs, &nits, &level)) {
         put(mv->fw_tgt_nits, detail::narrow(nits));
         fw_avg = detail::narrow(level);
     }

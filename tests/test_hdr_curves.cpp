@@ -243,6 +243,8 @@ TEST(HdrToneStats, ShortFormsMatchTheWideForms) {
         return seed >> 4;
     };
     for (int i = 0; i < 300; ++i) sources.push_back(static_cast<int32_t>(next() % (1 << 25)));
+    // Brightest bin just at and just past the 32-bit product bound.
+    for (int32_t S : {266278, 266279, 266280}) sources.push_back(S);
     int small_forms = 0;
     for (int32_t S : sources) {
         int64_t ref[kBins];
@@ -280,10 +282,65 @@ TEST(HdrToneStats, ShortFormsMatchTheWideForms) {
                 ASSERT_EQ(A[0][k], A[1][k]) << "source " << S << " frame " << frame << " bin " << k;
                 ASSERT_EQ(sdr[0][k], sdr[1][k]) << "source " << S << " frame " << frame << " bin " << k;
             }
+            if (!rising) continue;
+            // The one-walk percentiles and levels against the general scans,
+            // with no limit, the source as the limit and a limit below zero.
+            const int32_t caps[3] = {INT32_MAX, S, frame % 3 == 0 ? -5 : static_cast<int32_t>(next() % 3000)};
+            for (int32_t cap : caps) {
+                int32_t H[2][vt::hdr::kPercentiles], SP[2][vt::hdr::kPercentiles];
+                for (int k = 0; k < vt::hdr::kPercentiles; ++k) SP[0][k] = SP[1][k] = 7 * k - 40;
+                vt::hdr::rising_percentile_levels(N, pdf[1], cdf[1], sdr[1], cap, H[0], SP[0]);
+                vt::hdr::upper_percentiles(N, pdf[1], cdf[1], H[1]);
+                for (int32_t& h : H[1]) h = h > cap ? cap : h;
+                vt::hdr::percentile_sdr_levels(N, sdr[1], H[1], SP[1]);
+                for (int k = 0; k < vt::hdr::kPercentiles; ++k) {
+                    ASSERT_EQ(H[0][k], H[1][k]) << "source " << S << " frame " << frame << " cap " << cap << " k " << k;
+                    ASSERT_EQ(SP[0][k], SP[1][k]) << "source " << S << " frame " << frame << " cap " << cap << " k " << k;
+                }
+            }
         }
         small_forms += rising && N[kBins - 1] <= (1 << 24);
     }
     EXPECT_GT(small_forms, 50);
+}
+
+// The outward search of a rising table finds the full scan's point: random
+// rising tables with flat runs, SDR levels that fall, rise or repeat, and
+// targets on knots, inside segments, beyond both ends and at equal costs.
+TEST(HdrToneStats, OutwardSearchFindsTheFullScansPoint) {
+    using vt::hdr::kBins;
+    uint32_t seed = 977;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 4;
+    };
+    int found = 0;
+    for (int t = 0; t < 4000; ++t) {
+        int32_t N[kBins], sdr[kBins];
+        N[0] = 1 + static_cast<int32_t>(next() % 4);
+        const uint32_t step = 1 + next() % (t % 3 == 0 ? 4 : 400);
+        for (int i = 1; i < kBins; ++i) N[i] = N[i - 1] + static_cast<int32_t>(next() % 4 == 0 ? 0 : next() % step);
+        sdr[0] = 400000;
+        for (int i = 1; i < kBins; ++i) {
+            const int32_t d = static_cast<int32_t>(next() % 9000);
+            sdr[i] = t % 4 == 0 ? sdr[i - 1] + d - 3000 : (next() % 5 == 0 ? sdr[i - 1] : sdr[i - 1] - d);
+        }
+        for (int q = 0; q < 8; ++q) {
+            const int i = 1 + static_cast<int>(next() % (kBins - 1));
+            int32_t xh = q % 3 == 0 ? N[i] : N[i - 1] + static_cast<int32_t>(next() % (N[i] - N[i - 1] + 1));
+            int32_t xs = q % 2 ? sdr[i] : sdr[i] + static_cast<int32_t>(next() % 20000) - 10000;
+            if (q == 7) xh = N[kBins - 1] + 1 + static_cast<int32_t>(next() % 5000);
+            if (q == 6) xh = -static_cast<int32_t>(next() % 100);
+            int64_t n[2] = {-1, -1}, l[2] = {-1, -1};
+            const bool a = vt::hdr::rising_nearest_point(N, sdr, xh, xs, &n[0], &l[0]);
+            const bool b = vt::hdr::nearest_point(N, sdr, xh, xs, &n[1], &l[1]);
+            ASSERT_EQ(a, b) << "table " << t << " query " << q;
+            ASSERT_EQ(n[0], n[1]) << "table " << t << " query " << q;
+            ASSERT_EQ(l[0], l[1]) << "table " << t << " query " << q;
+            found += a;
+        }
+    }
+    EXPECT_GT(found, 10000);
 }
 
 // The rest of that frame: panel bin 13 (422 nits), the bright class and the
