@@ -364,23 +364,34 @@ inline void percentile_sdr_levels(const int32_t* N, const int32_t* sdr, const in
 // min(-1, cap), below N[0] >= 1, and keeps its SDR level.
 inline void rising_percentile_levels(const int32_t* N, const int32_t* pdf, const int32_t* cdf, const int32_t* sdr,
                                      int32_t cap, int32_t* H, int32_t* SP) {
-    int i = static_cast<int>(std::lower_bound(cdf, cdf + kBins, kPercentileShares[0]) - cdf);
     int k = 0;
-    for (; k < kPercentiles; ++k) {
-        const int32_t share = kPercentileShares[k];
-        while (i < kBins && cdf[i] < share) ++i;
-        if (i == kBins) break;
+    // Bin by bin from the first one reaching the lowest share; each takes
+    // the percentiles its cdf reaches.
+    for (int i = static_cast<int>(std::lower_bound(cdf, cdf + kBins, kPercentileShares[0]) - cdf);
+         i < kBins && k < kPercentiles; ++i) {
         const int p = i == 0 ? 0 : i - 1;
-        const double num = static_cast<double>(share - cdf[p]) * static_cast<double>(N[i] - N[p]);
+        const int32_t np = N[p], ni = N[i], cp = cdf[p];
+        const double rise = static_cast<double>(ni - np);
         const double den = pdf[i] == 0 ? 1.0 : static_cast<double>(pdf[i]);
-        int32_t h = detail::narrow(N[p] + static_cast<int64_t>(num / den));
-        if (h > cap) h = cap;
-        H[k] = h;
-        if (N[0] <= h && h < N[kBins - 1]) {
-            int j = p;
-            while (j > 0 && N[j] > h) --j;
-            while (N[j + 1] <= h) ++j;
-            SP[k] = level_in_bin(N, sdr, j, h);
+        const int64_t level_rise = static_cast<int64_t>(sdr[i]) - sdr[p];
+        for (; k < kPercentiles && kPercentileShares[k] <= cdf[i]; ++k) {
+            const double num = static_cast<double>(kPercentileShares[k] - cp) * rise;
+            int32_t h = detail::narrow(np + static_cast<int64_t>(num / den));
+            if (h > cap) h = cap;
+            H[k] = h;
+            if (np <= h && h < ni) {
+                // Bin p itself (the walk below would stop there at once):
+                // level_in_bin with its width ni - np.
+                const int64_t r = level_rise * (h - np);
+                const int64_t step = vt::quotient_exact_in_double(r) ? static_cast<int64_t>(static_cast<double>(r) / rise)
+                                                                      : vt::div0_narrow(r, static_cast<int64_t>(ni) - np);
+                SP[k] = detail::narrow(sdr[p] + step);
+            } else if (N[0] <= h && h < N[kBins - 1]) {
+                int j = p;
+                while (j > 0 && N[j] > h) --j;
+                while (N[j + 1] <= h) ++j;
+                SP[k] = level_in_bin(N, sdr, j, h);
+            }
         }
     }
     for (; k < kPercentiles; ++k) H[k] = cap < -1 ? cap : -1;
