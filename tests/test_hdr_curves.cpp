@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -111,18 +112,26 @@ TEST(HdrToneStats, SingleBinStatisticsWorkedByHand) {
 // The percentiles and their SDR levels against the plain scans over the
 // frame's own statistics: every bin for every percentile, then the first
 // bin from below that holds each brightness. Random frames, sources from
-// 1 nit (bin brightness not rising) to 10000 nits.
+// 1 nit (bin brightness not rising) to 10000 nits; in some the stream's
+// peak lies above the frame's, so the percentiles are limited to it, and
+// in some a few tiny bins sit above the bulk (a share reached by a bin
+// whose own share rounds to 0).
 TEST(HdrToneStats, PercentilesMatchPlainScans) {
     uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
-    for (int frame = 0; frame < 400; ++frame) {
+    for (int frame = 0; frame < 800; ++frame) {
         const uint32_t src = frame % 4 == 0 ? 1 + next() % 80 : 64 + next() % 9937;
         Hdr h(src, 100 + next() % 1500);
+        if (frame % 3 == 1) h.mv->hw_src_nits = src + 1 + next() % 5000;
         const int used = 1 + static_cast<int>(next() % 57);
         for (int b = 0; b < used; ++b) h.count(static_cast<int>(next() % 57), next() % 300000);
+        if (frame % 5 == 2) {
+            h.count(static_cast<int>(next() % 20), 2000000 + next() % 2000000);
+            for (int b = 0; b < 4; ++b) h.count(40 + static_cast<int>(next() % 17), 1 + next() % 300);
+        }
         uint32_t before[33];
         for (int k = 0; k < 33; ++k) before[k] = h.mv->sdr_avg_70_100_percent_nits[k] = next() % 500000;
         h.tone();
@@ -157,6 +166,95 @@ TEST(HdrToneStats, PercentilesMatchPlainScans) {
             ASSERT_EQ(h.SP(k), static_cast<int32_t>(sp)) << "frame " << frame << " percentile " << k;
         }
     }
+}
+
+// The search for the frame's own target against the plain loop over knots
+// 3..56: the point of each segment at the brightness xh when it lies
+// inside, else at the level xs when that lies inside, else the knot; the
+// least cost |level - xs| + 200 |nits - xh| below 10^9, the first of equal
+// ones, none at the limit. Bin tables of rising and falling sources, falling SDR levels with
+// flat stretches or random ones, targets on a knot, inside a segment or
+// anywhere.
+TEST(HdrToneStats, NearestPointMatchesPlainSearch) {
+    using vt::hdr::kBins;
+    uint32_t seed = 4242;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 4;
+    };
+    int found = 0;
+    for (int frame = 0; frame < 4000; ++frame) {
+        const int32_t S = frame % 5 == 0 ? static_cast<int32_t>(next() % 400) - 200
+                                         : static_cast<int32_t>(64 + next() % 20000);
+        int32_t N[kBins], sdr[kBins];
+        vt::hdr::bin_nits(S, N);
+        int32_t level = static_cast<int32_t>(400000 + next() % 400000);
+        for (int i = 0; i < kBins; ++i) {
+            if (frame % 7 == 3) {
+                sdr[i] = static_cast<int32_t>(next() % 1000000) - 100000;
+            } else {
+                sdr[i] = level;
+                level -= next() % 3 == 0 ? 0 : static_cast<int32_t>(next() % 20000);
+            }
+        }
+        const int k = 3 + static_cast<int>(next() % (kBins - 3));
+        // A point from lo up to one past hi (lo alone when hi < lo).
+        auto from = [&next](int32_t lo, int32_t hi) {
+            return hi < lo ? lo : lo + static_cast<int32_t>(next() % (static_cast<uint32_t>(hi - lo) + 2));
+        };
+        int32_t xh, xs;
+        switch (frame % 3) {
+            case 0:  // on knot k, the level inside its segment
+                xh = N[k];
+                xs = from(sdr[k], sdr[k - 1]);
+                break;
+            case 1:  // the brightness inside segment k
+                xh = from(N[k - 1], N[k]);
+                xs = static_cast<int32_t>(next() % 900000);
+                break;
+            default:
+                xh = static_cast<int32_t>(next() % 30000) - 1000;
+                xs = static_cast<int32_t>(next() % 900000) - 50000;
+                break;
+        }
+        if (frame % 10 == 9 && S > 0) {  // every point near the cost limit
+            xh = N[kBins - 1] + 4999990 + static_cast<int32_t>(next() % 20);
+            xs = sdr[kBins - 1];
+        }
+        int64_t best = 1000000000, want_nits = 0, want_level = 0;
+        bool want = false;
+        for (int i = 3; i < kBins; ++i) {
+            const int64_t n0 = N[i - 1], n1 = N[i], s0 = sdr[i - 1], s1 = sdr[i];
+            int64_t cost, nits, lv;
+            if (n0 < xh && xh < n1) {
+                lv = s1 - (s1 - s0) * (n1 - xh) / (n1 - n0);
+                nits = xh;
+                cost = std::llabs(lv - xs);
+            } else if (s1 < xs && xs < s0) {
+                nits = n1 - (n1 - n0) * (s1 - xs) / (s1 - s0);
+                lv = xs;
+                cost = 200 * std::llabs(nits - xh);
+            } else {
+                nits = n1;
+                lv = s1;
+                cost = std::llabs(s1 - xs) + 200 * std::llabs(n1 - xh);
+            }
+            if (cost < best) {
+                best = cost;
+                want_nits = nits;
+                want_level = lv;
+                want = true;
+            }
+        }
+        int64_t nits = -1, lv = -1;
+        const bool got = vt::hdr::nearest_point(N, sdr, xh, xs, &nits, &lv);
+        ASSERT_EQ(got, want) << "frame " << frame;
+        if (!want) continue;
+        ++found;
+        ASSERT_EQ(nits, want_nits) << "frame " << frame;
+        ASSERT_EQ(lv, want_level) << "frame " << frame;
+    }
+    EXPECT_GT(found, 3000);
 }
 
 // The per-bin statistics against plain 64-bit divisions, on random frames
