@@ -132,16 +132,21 @@ inline uint32_t class_weight(uint32_t ps, uint32_t slope1, uint32_t slope2, uint
     return slope2;
 }
 
-// Brightness of SDR level x on the frame's (N, sdr) polyline.
-inline int32_t sdr_to_nits(const int32_t* N, const int32_t* sdr, int32_t S, int32_t x) {
-    for (int j = 0; j < kBins - 1; ++j) {
-        if (sdr[j + 1] <= x && x < sdr[j]) {
-            const int64_t w = j <= 30 ? (static_cast<int64_t>(S) + 64) / 128 : (3LL * S + 48) / 96;
-            return narrow(N[j] + vt::div0(w * (static_cast<int64_t>(sdr[j]) - x),
-                                          static_cast<int64_t>(sdr[j]) - sdr[j + 1]));
-        }
+// Brightness of SDR level x on the frame's (N, sdr) polyline: in the first
+// segment j with sdr[j + 1] <= x < sdr[j]. For non-increasing levels
+// (falling) that is b - 1 for the first b with sdr[b] <= x, found by
+// binary search; there is none when b is 0 or past the end.
+inline int32_t sdr_to_nits(const int32_t* N, const int32_t* sdr, int32_t S, int32_t x, bool falling) {
+    int j = 0;
+    if (falling) {
+        j = static_cast<int>(std::partition_point(sdr, sdr + kBins, [x](int32_t v) { return v > x; }) - sdr) - 1;
+        if (j < 0 || j == kBins - 1) return N[kBins - 1];
+    } else {
+        while (j < kBins - 1 && !(sdr[j + 1] <= x && x < sdr[j])) ++j;
+        if (j == kBins - 1) return N[kBins - 1];
     }
-    return N[kBins - 1];
+    const int64_t w = j <= 30 ? (static_cast<int64_t>(S) + 64) / 128 : (3LL * S + 48) / 96;
+    return narrow(N[j] + vt::div0(w * (static_cast<int64_t>(sdr[j]) - x), static_cast<int64_t>(sdr[j]) - sdr[j + 1]));
 }
 
 inline bool non_decreasing(const int32_t* v, int n) {
@@ -296,12 +301,19 @@ inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32
     }
 }
 
-inline void bin_statistics(const int32_t* N, bool rising, const uint32_t* count, uint32_t total, int32_t* pdf,
+// Returns whether the SDR levels are known not to rise. They do not in the
+// small form: there A[i + 1] / N[i + 1] <= A[i] / N[i] + pdf[i + 1] / 100
+// (N rises, A >= 0), so the level's first term grows by at most
+// 40 pdf[i + 1] after truncation, while the second falls by
+// 40 (cdf[i + 1] - cdf[i]) >= 40 pdf[i + 1].
+inline bool bin_statistics(const int32_t* N, bool rising, const uint32_t* count, uint32_t total, int32_t* pdf,
                            int32_t* cdf, int32_t* A, int32_t* sdr) {
-    if (rising && N[0] >= 1 && N[kBins - 1] <= (1 << 24))
+    if (rising && N[0] >= 1 && N[kBins - 1] <= (1 << 24)) {
         bin_statistics_small(N, count, total, pdf, cdf, A, sdr);
-    else
-        bin_statistics_wide(N, count, total, pdf, cdf, A, sdr);
+        return true;
+    }
+    bin_statistics_wide(N, count, total, pdf, cdf, A, sdr);
+    return false;
 }
 
 // Brightness at the share of percentile bin i (the first whose cdf reaches
@@ -481,8 +493,8 @@ struct Candidate {
 // normal set; the characteristic level XS pulled toward the panel level PS,
 // floored by darken_rate.
 template <class Reg, class Log>
-inline Candidate dark_candidate(const int32_t* N, const int32_t* sdr, int32_t S, int32_t XS, int32_t PS,
-                                uint32_t f, const Reg* reg, const Log& log) {
+inline Candidate dark_candidate(const int32_t* N, const int32_t* sdr, bool falling, int32_t S, int32_t XS,
+                                int32_t PS, uint32_t f, const Reg* reg, const Log& log) {
     using vt::u32;
     const char* const fn = log.name;
     auto th = [f](uint32_t t) { return (t * f) >> 6; };
@@ -514,7 +526,7 @@ inline Candidate dark_candidate(const int32_t* N, const int32_t* sdr, int32_t S,
     const bool take_pulled = dark ? hi >= floor_ : vt::i32(hi) >= vt::i32(floor_);
     Candidate c;
     c.xs = vt::i32((take_pulled ? pulled : floor_) >> 8);
-    c.xh = detail::sdr_to_nits(N, sdr, S, c.xs);
+    c.xh = detail::sdr_to_nits(N, sdr, S, c.xs, falling);
     if (dark)
         VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits <= panel_sdr_nits && panel_sdr_nits < high_bright. w = %d/256, temporal Xpercent_hist_nits_dark = %d, Xpercent_sdr_nits_dark = %d\n", fn, vt::i32(v), c.xh, c.xs);
     else
@@ -525,8 +537,8 @@ inline Candidate dark_candidate(const int32_t* N, const int32_t* sdr, int32_t S,
 // Bright-side candidate: above the high-bright level the panel level pulled
 // from it, else the characteristic level lifted toward the panel level.
 template <class Reg, class Log>
-inline Candidate bright_candidate(const int32_t* N, const int32_t* sdr, int32_t S, int32_t P, int32_t XS,
-                                  int32_t PS, int32_t H32, int32_t SP32, uint32_t f, const Reg* reg,
+inline Candidate bright_candidate(const int32_t* N, const int32_t* sdr, bool falling, int32_t S, int32_t P,
+                                  int32_t XS, int32_t PS, int32_t H32, int32_t SP32, uint32_t f, const Reg* reg,
                                   const Log& log) {
     using vt::u32;
     const char* const fn = log.name;
@@ -544,7 +556,7 @@ inline Candidate bright_candidate(const int32_t* N, const int32_t* sdr, int32_t 
         // The panel level pulled from the high-bright level by v/256.
         const uint32_t B = u32(reg->high_bright) * f;
         c.xs = vt::i32(((ups * v - ((B * v) >> 6)) >> 8) + (B >> 6));
-        c.xh = detail::sdr_to_nits(N, sdr, S, c.xs);
+        c.xh = detail::sdr_to_nits(N, sdr, S, c.xs, falling);
         if (c.xh > H32 && H32 > P) {
             c.xh = H32;
             c.xs = SP32;
@@ -567,7 +579,7 @@ inline Candidate bright_candidate(const int32_t* N, const int32_t* sdr, int32_t 
     const uint32_t ceil_ = u32(reg->non_bright_scene_lighten_rate) * ups;
     const bool take_lifted = (lifted & ~0xFFu) <= ceil_;
     c.xs = vt::i32((take_lifted ? lifted : ceil_) >> 8);
-    c.xh = detail::sdr_to_nits(N, sdr, S, c.xs);
+    c.xh = detail::sdr_to_nits(N, sdr, S, c.xs, falling);
     VT_HDR_LOG(log.frame, "%s: Xpercent_sdr_nits > panel_sdr_nits && panel_sdr_nits <= high_bright. w = %d/256, temporal Xpercent_hist_nits_bright = %d, Xpercent_sdr_nits_bright = %d\n", fn, vt::i32(v), c.xh, c.xs);
     return c;
 }
@@ -855,7 +867,7 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     int top;
     const uint32_t total = normalise_counts(hist, &top);
     put(mv->maxFCLL, N[top]);
-    bin_statistics(N, rising, hist, total, pdf, cdf, A, sdr);
+    const bool falling = bin_statistics(N, rising, hist, total, pdf, cdf, A, sdr);
     put_all(mv->Hist_pdf, pdf, kBins);
     put_all(mv->Hist_cdf, cdf, kBins);
     put_all(mv->Hist_avg_nits, A, kBins);
@@ -895,8 +907,8 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
     // point of the frame's own polyline.
     const int32_t w = dark_side_weight(XS, PS, u32(reg->curve_blending_low_ratio), u32(reg->curve_blending_high_ratio));
     const uint32_t f = sdr_level_factor(S, reg);
-    const Candidate d = dark_candidate(N, sdr, S, XS, PS, f, reg, log);
-    const Candidate b = bright_candidate(N, sdr, S, P, XS, PS, H[32], SP[32], f, reg, log);
+    const Candidate d = dark_candidate(N, sdr, falling, S, XS, PS, f, reg, log);
+    const Candidate b = bright_candidate(N, sdr, falling, S, P, XS, PS, H[32], SP[32], f, reg, log);
     const int32_t xs = detail::narrow((static_cast<int64_t>(d.xs) * w + static_cast<int64_t>(b.xs) * (256 - w)) / 256);
     const int32_t xh = detail::narrow((static_cast<int64_t>(d.xh) * w + static_cast<int64_t>(b.xh) * (256 - w)) / 256);
     VT_HDR_LOG(log.frame, "%s: dark_scene_curve_w = %d/256, blended Xpercent_hist_nits = %d, Xpercent_sdr_nits = %d\n",

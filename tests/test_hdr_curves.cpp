@@ -372,8 +372,18 @@ TEST(HdrToneStats, ShortFormsMatchTheWideForms) {
             }
             for (uint32_t c : count) total += c;
             int32_t pdf[2][kBins], cdf[2][kBins], A[2][kBins], sdr[2][kBins];
-            vt::hdr::bin_statistics(N, rising, count, total, pdf[0], cdf[0], A[0], sdr[0]);
+            const bool falling = vt::hdr::bin_statistics(N, rising, count, total, pdf[0], cdf[0], A[0], sdr[0]);
             vt::hdr::bin_statistics_wide(N, count, total, pdf[1], cdf[1], A[1], sdr[1]);
+            if (falling) {
+                // Levels that do not rise; the binary search finds the scan's
+                // segment for every level, its neighbours and beyond both ends.
+                for (int k = 1; k < kBins; ++k) ASSERT_LE(sdr[0][k], sdr[0][k - 1]) << "source " << S << " bin " << k;
+                for (int k = 0; k < kBins; ++k)
+                    for (int32_t x : {sdr[0][k] - 1, sdr[0][k], sdr[0][k] + 1, INT32_MIN, INT32_MAX})
+                        ASSERT_EQ(vt::hdr::detail::sdr_to_nits(N, sdr[0], S, x, true),
+                                  vt::hdr::detail::sdr_to_nits(N, sdr[0], S, x, false))
+                            << "source " << S << " frame " << frame << " level " << x;
+            }
             for (int k = 0; k < kBins; ++k) {
                 ASSERT_EQ(pdf[0][k], pdf[1][k]) << "source " << S << " frame " << frame << " bin " << k;
                 ASSERT_EQ(cdf[0][k], cdf[1][k]) << "source " << S << " frame " << frame << " bin " << k;
