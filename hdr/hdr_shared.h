@@ -26,12 +26,13 @@ void copy_carried(Dst* d, Src const* s) {
     d->fw_tgt_nits_1 = s->fw_tgt_nits_1;
     d->panel_sdr_nits = s->panel_sdr_nits;
     d->panel_sdr_nits_1 = s->panel_sdr_nits_1;
-    for (int i = 0; i < 33; ++i) {
-        d->sdr_avg_70_100_percent_nits[i] = s->sdr_avg_70_100_percent_nits[i];
-        d->sdr_avg_70_100_percent_nits_1[i] = s->sdr_avg_70_100_percent_nits_1[i];
-        d->hist_70_100_percent_nits[i] = s->hist_70_100_percent_nits[i];
-        d->hist_70_100_percent_nits_1[i] = s->hist_70_100_percent_nits_1[i];
-    }
+    // One loop per array, so that each is a plain block copy (the record and
+    // the buffers never overlap; two pointers to one buffer still end with
+    // the last array's values).
+    for (int i = 0; i < 33; ++i) d->sdr_avg_70_100_percent_nits[i] = s->sdr_avg_70_100_percent_nits[i];
+    for (int i = 0; i < 33; ++i) d->sdr_avg_70_100_percent_nits_1[i] = s->sdr_avg_70_100_percent_nits_1[i];
+    for (int i = 0; i < 33; ++i) d->hist_70_100_percent_nits[i] = s->hist_70_100_percent_nits[i];
+    for (int i = 0; i < 33; ++i) d->hist_70_100_percent_nits_1[i] = s->hist_70_100_percent_nits_1[i];
     d->hw_src_nits = s->hw_src_nits;
     d->hw_src_nits_1 = s->hw_src_nits_1;
     d->hw_src_nits_2 = s->hw_src_nits_2;

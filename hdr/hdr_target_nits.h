@@ -885,10 +885,8 @@ TargetNitsTrace estimate_target_nits(uint32_t* hist, MV* mv, const Reg* reg, con
             if (H[k] > cap) H[k] = cap;
         percentile_sdr_levels(N, sdr, H, SP);
     }
-    for (int k = 0; k < kPercentiles; ++k) {
-        put(mv->hist_70_100_percent_nits[k], H[k]);
-        put(mv->sdr_avg_70_100_percent_nits[k], SP[k]);
-    }
+    put_all(mv->hist_70_100_percent_nits, H, kPercentiles);
+    put_all(mv->sdr_avg_70_100_percent_nits, SP, kPercentiles);
 
     const uint32_t x = characteristic_index(P, reg);
     int32_t XH = H[x], XS = SP[x];
