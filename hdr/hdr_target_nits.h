@@ -38,6 +38,7 @@
 
 #include "vistune_platform.h"
 #include "vt_math.h"
+#include "hdr/hdr_quotients.h"
 
 namespace vt {
 namespace hdr {
@@ -259,7 +260,9 @@ constexpr int32_t kNarrowBinMax = 1 << 18;
 // (10000 - cdf) x N) is below 2^44, and each quotient fits 32 bits:
 // N x pdf / 100 <= 100 N, so A[i] <= 100 N[i] before the correction (N
 // does not fall) and A x 4000 / N <= 400000. The shares and the SDR levels
-// are double divisions, exact by vt::kExactQuotientBound; the divisions by
+// are double divisions, exact by vt::kExactQuotientBound, in passes run at
+// the processor's widest vector width (share_quotients, pair_quotients:
+// IEEE division gives the same bits at every width); the divisions by
 // 100 are 64-bit unsigned ones, which compile to a multiplication. Only the
 // corrected average can pass 2^31; it wraps as the narrowing of the wide
 // form does.
@@ -269,10 +272,8 @@ inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32
     int32_t run[kBins];
     uint32_t running = 0;
     for (int i = 0; i < kBins; ++i) run[i] = static_cast<int32_t>(running += count[i]);
-    for (int i = 0; i < kBins; ++i) {
-        pdf[i] = static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(count[i])) * 10000.0 / t);
-        cdf[i] = static_cast<int32_t>(static_cast<double>(run[i]) * 10000.0 / t);
-    }
+    share_quotients(reinterpret_cast<const int32_t*>(count), 10000.0, t, pdf, kBins);
+    share_quotients(run, 10000.0, t, cdf, kBins);
     // Divisions by 100 as multiplications (N, pdf and 10000 - cdf are not
     // negative here). Up to kNarrowBinMax both products stay below 2^32
     // (2^18 x 10^4 < 2^32), so the quotients are 32-bit ones and vectorise;
@@ -295,8 +296,9 @@ inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32
             clip[i] = static_cast<int32_t>(n * static_cast<uint32_t>(10000 - cdf[i]) / 100);
         }
     }
+    pair_quotients(A, 4000.0, N, sdr, kBins);
     for (int i = 0; i < kBins; ++i) {
-        sdr[i] = static_cast<int32_t>(static_cast<double>(A[i]) * 4000.0 / N[i]) + (10000 - cdf[i]) * 40;
+        sdr[i] += (10000 - cdf[i]) * 40;
         A[i] = static_cast<int32_t>(static_cast<uint32_t>(A[i]) + static_cast<uint32_t>(clip[i]));
     }
 }
