@@ -84,15 +84,11 @@ void CPQHDRVIVIDFW::calculateLuminanceGainParams(DHDRINPUT const* /*in*/, DHDROU
 
     const CuvaCurve curve = frame_curve(*this);
     const uint32_t norm = pHDRVIVID_FWReg->output_luminance_norm;
-    int32_t factor = 0;
-    if (norm == 0) {
-        // A divisor of 0 yields 0.
+    if (norm == 0)
         __android_log_print(ANDROID_LOG_DEBUG, kTag,
                             "%s: [WARNING] output_luminance_norm is 0, gain curve set to 0",
                             __func__);
-    } else {
-        factor = vt::sat_cast<int32_t>(4000.0f / static_cast<float>(norm) + 0.5f);
-    }
+    const int32_t factor = gain_norm_factor(norm);
 
     // The grid's levels and their PQ codes are constant data; per entry only
     // the curve and the decoding depend on the frame.

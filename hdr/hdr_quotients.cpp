@@ -1,16 +1,13 @@
 // The quotient passes' plain loops and this processor's choice of kernel.
 #include "hdr/hdr_quotients.h"
 
+// The plain loops: the kernels' own body, built for the baseline set.
+#define VT_QUOTIENT_KERNEL(name) name##_scalar
+#include "hdr/divide/quotients_body.inc"
+#undef VT_QUOTIENT_KERNEL
+
 namespace vt {
 namespace hdr {
-
-void share_quotients_scalar(const int32_t* a, double s, double d, int32_t* q, int n) {
-    for (int i = 0; i < n; ++i) q[i] = static_cast<int32_t>(static_cast<double>(a[i]) * s / d);
-}
-
-void pair_quotients_scalar(const int32_t* a, double s, const int32_t* b, int32_t* q, int n) {
-    for (int i = 0; i < n; ++i) q[i] = static_cast<int32_t>(static_cast<double>(a[i]) * s / static_cast<double>(b[i]));
-}
 
 int quotient_kernels(ShareQuotients share[kMaxQuotientKernels], PairQuotients pair[kMaxQuotientKernels]) {
     int n = 0;
@@ -33,26 +30,25 @@ int quotient_kernels(ShareQuotients share[kMaxQuotientKernels], PairQuotients pa
 
 namespace {
 
-struct Chosen {
-    ShareQuotients share = share_quotients_scalar;
-    PairQuotients pair = pair_quotients_scalar;
-    Chosen() {
-        ShareQuotients s[kMaxQuotientKernels];
-        PairQuotients p[kMaxQuotientKernels];
-        if (quotient_kernels(s, p) > 0) {
-            share = s[0];
-            pair = p[0];
-        }
-    }
-};
+// The plain loops until the load-time check below upgrades them, so a call
+// made before it still has a kernel.
+ShareQuotients g_share = share_quotients_scalar;
+PairQuotients g_pair = pair_quotients_scalar;
 
-const Chosen kChosen;
+[[maybe_unused]] const bool kKernelChosen = [] {
+    ShareQuotients s[kMaxQuotientKernels];
+    PairQuotients p[kMaxQuotientKernels];
+    if (quotient_kernels(s, p) == 0) return false;
+    g_share = s[0];
+    g_pair = p[0];
+    return true;
+}();
 
 }  // namespace
 
-void share_quotients(const int32_t* a, double s, double d, int32_t* q, int n) { kChosen.share(a, s, d, q, n); }
+void share_quotients(const int32_t* a, double s, double d, int32_t* q, int n) { g_share(a, s, d, q, n); }
 
-void pair_quotients(const int32_t* a, double s, const int32_t* b, int32_t* q, int n) { kChosen.pair(a, s, b, q, n); }
+void pair_quotients(const int32_t* a, double s, const int32_t* b, int32_t* q, int n) { g_pair(a, s, b, q, n); }
 
 }  // namespace hdr
 }  // namespace vt

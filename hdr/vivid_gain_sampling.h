@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/vt_math.h"
 #include "hdr/vivid_gain_grid.h"
 #include "vistune/hdr.h"
 
@@ -22,7 +23,8 @@ void pow_scalar(const double* x, double e, double* out, int n);
 // returns their count (0 for the scalar build).
 constexpr int kMaxVectorKernels = 2;
 int vector_pow_kernels(PowKernel out[kMaxVectorKernels]);
-// The kernel frames use: the widest vector one, else the scalar one.
+// The kernel frames use: the widest vector one, else the scalar one (chosen
+// once, at load).
 PowKernel frame_pow_kernel();
 
 // The pieces of the tone curve, in the order the curve tries them.
@@ -39,6 +41,12 @@ PieceValue curve_piece(const CuvaCurve& c, double E);
 // The base curve's inner ratio at en = E^m_n.
 inline double base_ratio(const CuvaCurve& c, double en) {
     return c.m_p * en / (c.K3 + en * (c.m_p * c.K1 - c.K2));
+}
+
+// The gain curve's scale for the tuning's output_luminance_norm; a norm of
+// 0 gives 0.
+inline int32_t gain_norm_factor(uint32_t norm) {
+    return norm == 0 ? 0 : vt::sat_cast<int32_t>(4000.0f / static_cast<float>(norm) + 0.5f);
 }
 
 // GainCurve and dGainCurve of every grid entry for the normalisation factor.

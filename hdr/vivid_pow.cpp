@@ -24,9 +24,21 @@ int vector_pow_kernels(PowKernel out[kMaxVectorKernels]) {
     return n;
 }
 
-PowKernel frame_pow_kernel() {
+namespace {
+
+// The scalar kernel until the load-time check below upgrades it, so a frame
+// run before it still has a kernel.
+PowKernel g_frame_kernel = pow_scalar;
+
+[[maybe_unused]] const bool kKernelChosen = [] {
     PowKernel k[kMaxVectorKernels];
-    return vector_pow_kernels(k) > 0 ? k[0] : pow_scalar;
-}
+    if (vector_pow_kernels(k) == 0) return false;
+    g_frame_kernel = k[0];
+    return true;
+}();
+
+}  // namespace
+
+PowKernel frame_pow_kernel() { return g_frame_kernel; }
 
 }  // namespace hdrvivid

@@ -1025,19 +1025,13 @@ std::vector<Stream> comparison_cases(int randomRecords) {
     return cases;
 }
 
-// The gain step's normalisation factor for the host's registers.
-int32_t gain_factor(const Host& h) {
-    const uint32_t norm = h.active.output_luminance_norm;
-    return norm == 0 ? 0 : vt::sat_cast<int32_t>(4000.0f / static_cast<float>(norm) + 0.5f);
-}
-
 // The staged sampling with the C library's pow is the per-entry evaluation
 // bit for bit: curve, NaN and range limits, PQ decoding, gain over the level.
 // Both diagnostic gains and registers, on random metadata and the streams.
 TEST(HdrVividGain, StagedScalarSamplingIsThePerEntryEvaluation) {
     Host h;
     const __HDRVIVID_Dynamic_MetaData__ defaults = h.meta;
-    const int32_t factor = gain_factor(h);
+    const int32_t factor = hdrvivid::gain_norm_factor(h.active.output_luminance_norm);
     for (const Stream& s : comparison_cases(1000)) {
         h.meta = defaults;
         s.edit(h.meta);
@@ -1075,7 +1069,7 @@ TEST(HdrVividVector, KernelsMatchScalarOnRandomMetadata) {
     const std::vector<Stream> cases = comparison_cases(10000);
     Host h;
     const __HDRVIVID_Dynamic_MetaData__ defaults = h.meta;
-    const int32_t factor = gain_factor(h);
+    const int32_t factor = hdrvivid::gain_norm_factor(h.active.output_luminance_norm);
     long regDiffs[hdrvivid::kMaxVectorKernels] = {}, diagDiffs[hdrvivid::kMaxVectorKernels] = {};
     for (const Stream& s : cases) {
         h.meta = defaults;
