@@ -44,7 +44,27 @@ PairQuotients g_pair = pair_quotients_scalar;
     return true;
 }();
 
+// None until the load-time check, then the processor's kernels if it has
+// them (the caller then runs the plain code).
+BinStatistics g_statistics = nullptr;
+PercentileLevels g_percentiles = nullptr;
+
+[[maybe_unused]] const bool kEstimateKernelsChosen = [] {
+#if defined(VISTUNE_HAVE_QUOTIENT_KERNELS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")) {
+        g_statistics = bin_statistics_avx512;
+        g_percentiles = percentile_levels_avx512;
+    }
+#endif
+    return g_percentiles != nullptr;
+}();
+
 }  // namespace
+
+BinStatistics statistics_kernel() { return g_statistics; }
+
+PercentileLevels percentile_kernel() { return g_percentiles; }
 
 void share_quotients(const int32_t* a, double s, double d, int32_t* q, int n) { g_share(a, s, d, q, n); }
 

@@ -22,6 +22,11 @@ void share_quotients_scalar(const int32_t* a, double s, double d, int32_t* q, in
 void pair_quotients_scalar(const int32_t* a, double s, const int32_t* b, int32_t* q, int n);
 int quotient_kernels(ShareQuotients share[kMaxQuotientKernels], PairQuotients pair[kMaxQuotientKernels]);
 
+// The estimate's kernels this processor runs (see BinStatistics and
+// PercentileLevels), or null: the caller then runs its plain code.
+BinStatistics statistics_kernel();
+PercentileLevels percentile_kernel();
+
 }  // namespace hdr
 }  // namespace vt
 

@@ -266,8 +266,8 @@ constexpr int32_t kNarrowBinMax = 1 << 18;
 // 100 are 64-bit unsigned ones, which compile to a multiplication. Only the
 // corrected average can pass 2^31; it wraps as the narrowing of the wide
 // form does.
-inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf,
-                                 int32_t* cdf, int32_t* A, int32_t* sdr) {
+inline void plain_bin_statistics_small(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf,
+                                       int32_t* cdf, int32_t* A, int32_t* sdr) {
     const double t = total == 0 ? 1.0 : static_cast<double>(total);  // a zero total has zero counts
     int32_t run[kBins];
     uint32_t running = 0;
@@ -301,6 +301,18 @@ inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32
         sdr[i] += (10000 - cdf[i]) * 40;
         A[i] = static_cast<int32_t>(static_cast<uint32_t>(A[i]) + static_cast<uint32_t>(clip[i]));
     }
+}
+
+// The short form, by the processor's statistics kernel where it has one
+// (for the bins up to kNarrowBinMax).
+inline void bin_statistics_small(const int32_t* N, const uint32_t* count, uint32_t total, int32_t* pdf,
+                                 int32_t* cdf, int32_t* A, int32_t* sdr) {
+    const BinStatistics kernel = statistics_kernel();
+    if (kernel != nullptr && N[kBins - 1] <= kNarrowBinMax) {
+        kernel(N, count, total, pdf, cdf, A, sdr);
+        return;
+    }
+    plain_bin_statistics_small(N, count, total, pdf, cdf, A, sdr);
 }
 
 // Returns whether the SDR levels are known not to rise. They do not in the
@@ -366,18 +378,30 @@ inline void percentile_sdr_levels(const int32_t* N, const int32_t* sdr, const in
     }
 }
 
+// SDR level of brightness h found from bin p on: the bin j with N[j] <= h <
+// N[j + 1] (the predicate N[j + 1] > h is monotone in j for a
+// non-decreasing table, so the walk takes a step or two). An h outside
+// N[0] .. N[56] keeps its level.
+inline void level_near_bin(const int32_t* N, const int32_t* sdr, int p, int32_t h, int32_t* level) {
+    if (N[0] <= h && h < N[kBins - 1]) {
+        int j = p;
+        while (j > 0 && N[j] > h) --j;
+        while (N[j + 1] <= h) ++j;
+        *level = level_in_bin(N, sdr, j, h);
+    }
+}
+
 // Brightness H at the 33 percentiles, limited to cap, and their SDR levels
 // SP, for a non-decreasing bin brightness table: the same values as
 // upper_percentiles and percentile_sdr_levels, in one forward walk. Since
 // the cdf and the shares both rise, each percentile's bin i follows the
 // previous one's (the first by binary search). No interpolated value can
 // be -1; the interpolation divides in double (|numerator| <= 10^4 x 2^31 <
-// 2^52, exact by vt::kExactQuotientBound). The level's bin j is the first
-// with N[j + 1] > H, a predicate monotone in j, so a walk from bin i - 1
-// finds it in a step or two. A percentile the cdf does not reach is
-// min(-1, cap), below N[0] >= 1, and keeps its SDR level.
-inline void rising_percentile_levels(const int32_t* N, const int32_t* pdf, const int32_t* cdf, const int32_t* sdr,
-                                     int32_t cap, int32_t* H, int32_t* SP) {
+// 2^52, exact by vt::kExactQuotientBound). The level lies in bin i - 1 in
+// the normal case, else level_near_bin finds it. A percentile the cdf does
+// not reach is min(-1, cap), below N[0] >= 1, and keeps its SDR level.
+inline void walk_percentile_levels(const int32_t* N, const int32_t* pdf, const int32_t* cdf, const int32_t* sdr,
+                                   int32_t cap, int32_t* H, int32_t* SP) {
     int k = 0;
     // Bin by bin from the first one reaching the lowest share; each takes
     // the percentiles its cdf reaches.
@@ -394,21 +418,37 @@ inline void rising_percentile_levels(const int32_t* N, const int32_t* pdf, const
             if (h > cap) h = cap;
             H[k] = h;
             if (np <= h && h < ni) {
-                // Bin p itself (the walk below would stop there at once):
+                // Bin p itself (level_near_bin would stop there at once):
                 // level_in_bin with its width ni - np.
                 const int64_t r = level_rise * (h - np);
                 const int64_t step = vt::quotient_exact_in_double(r) ? static_cast<int64_t>(static_cast<double>(r) / rise)
                                                                       : vt::div0_narrow(r, static_cast<int64_t>(ni) - np);
                 SP[k] = detail::narrow(sdr[p] + step);
-            } else if (N[0] <= h && h < N[kBins - 1]) {
-                int j = p;
-                while (j > 0 && N[j] > h) --j;
-                while (N[j + 1] <= h) ++j;
-                SP[k] = level_in_bin(N, sdr, j, h);
+            } else {
+                level_near_bin(N, sdr, p, h, &SP[k]);
             }
         }
     }
     for (; k < kPercentiles; ++k) H[k] = cap < -1 ? cap : -1;
+}
+
+// The same values, all 33 percentiles at once by the processor's
+// percentile kernel where it has one (its cdf is non-decreasing, as the
+// statistics make it); the few levels outside the own bin are then found
+// here. Without a kernel, the walk.
+inline void rising_percentile_levels(const int32_t* N, const int32_t* pdf, const int32_t* cdf, const int32_t* sdr,
+                                     int32_t cap, int32_t* H, int32_t* SP) {
+    const PercentileLevels kernel = percentile_kernel();
+    if (kernel == nullptr) {
+        walk_percentile_levels(N, pdf, cdf, sdr, cap, H, SP);
+        return;
+    }
+    int32_t bin[kPercentiles];
+    for (uint64_t rest = kernel(N, pdf, cdf, sdr, kPercentileShares, kPercentiles, cap, H, SP, bin); rest != 0;
+         rest &= rest - 1) {
+        const int k = __builtin_ctzll(rest);
+        level_near_bin(N, sdr, bin[k] == 0 ? 0 : bin[k] - 1, H[k], &SP[k]);
+    }
 }
 
 // Characteristic percentile from the panel's brightness P: one table step

@@ -1,12 +1,14 @@
 // Every quotient kernel this processor runs against the plain loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "hdr/hdr_quotients.h"
+#include "hdr/hdr_target_nits.h"
 
 namespace {
 
@@ -93,3 +95,102 @@ TEST(HdrQuotients, PlainLoopsTruncateTowardZero) {
 }
 
 }  // namespace
+
+// The estimate's statistics and percentile kernels against the plain code on
+// 10,000 random frames: sources over the whole range the kernels serve (and
+// beyond it for the percentiles, whose kernel serves every rising table),
+// histograms that fill every bin, a few bins, one bin, the darkest bin or
+// none, limits above, at and below the percentiles. Every output is
+// compared, and the frames must reach every path: levels left to the caller
+// (outside the own bin or past the exact bound), unreached percentiles and
+// percentiles in bin 0.
+TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
+    using vt::hdr::kBins;
+    using vt::hdr::kPercentiles;
+    const vt::hdr::BinStatistics statistics = vt::hdr::statistics_kernel();
+    const vt::hdr::PercentileLevels percentiles = vt::hdr::percentile_kernel();
+#if defined(VISTUNE_HAVE_QUOTIENT_KERNELS)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")) {
+        EXPECT_NE(statistics, nullptr);
+        EXPECT_NE(percentiles, nullptr);
+    }
+#endif
+    if (statistics == nullptr || percentiles == nullptr) GTEST_SKIP() << "no estimate kernels on this processor";
+    std::mt19937 rng(2512);
+    int left = 0, unreached = 0, first_bin = 0, inexact = 0, small = 0;
+    for (int frame = 0; frame < 10000; ++frame) {
+        // Sources: mostly real ones, then up to the kernel's bound (brightest
+        // bin 2^18), then the wide tables up to 2^31.
+        const int kind = frame % 10;
+        const int32_t S = kind < 6   ? static_cast<int32_t>(64 + rng() % 10000)
+                          : kind < 8 ? static_cast<int32_t>(64 + rng() % 266216)
+                          : kind < 9 ? static_cast<int32_t>(64 + rng() % (1 << 23))
+                                     : static_cast<int32_t>(rng() % 0x7FFFFFFFu);
+        int32_t N[kBins];
+        if (!vt::hdr::bin_nits(S, N)) continue;
+        uint32_t count[kBins] = {};
+        switch (rng() % 5) {
+            case 0: for (uint32_t& c : count) c = rng() & 0x3FFFFF; break;         // every bin
+            case 1: for (int b = 0; b < 4; ++b) count[rng() % kBins] = rng() & 0x3FFFFF; break;
+            case 2: count[rng() % kBins] = 1 + (rng() & 0x3FFFFF); break;          // one bin
+            case 3: count[0] = rng() & 0x3FFFFF; count[rng() % kBins] = rng() & 0xFFF; break;  // dark
+            default: break;                                                       // none
+        }
+        uint32_t total = 0;
+        for (uint32_t c : count) total += c;
+        int32_t pdf[2][kBins], cdf[2][kBins], A[2][kBins], sdr[2][kBins];
+        if (N[kBins - 1] <= vt::hdr::kNarrowBinMax) {
+            ++small;
+            vt::hdr::plain_bin_statistics_small(N, count, total, pdf[0], cdf[0], A[0], sdr[0]);
+            statistics(N, count, total, pdf[1], cdf[1], A[1], sdr[1]);
+            for (int b = 0; b < kBins; ++b) {
+                ASSERT_EQ(pdf[1][b], pdf[0][b]) << "frame " << frame << " bin " << b;
+                ASSERT_EQ(cdf[1][b], cdf[0][b]) << "frame " << frame << " bin " << b;
+                ASSERT_EQ(A[1][b], A[0][b]) << "frame " << frame << " bin " << b;
+                ASSERT_EQ(sdr[1][b], sdr[0][b]) << "frame " << frame << " bin " << b;
+            }
+        } else {
+            vt::hdr::bin_statistics_wide(N, count, total, pdf[0], cdf[0], A[0], sdr[0]);
+        }
+        if (frame % 50 == 49) {
+            // Tables no frame makes: levels of any size, so that the product
+            // of a level step and a brightness offset passes 2^52.
+            for (int b = 0; b < kBins; ++b) {
+                N[b] = static_cast<int32_t>(1 + rng() % 0x7FFFFFFEu);
+                cdf[0][b] = static_cast<int32_t>(rng() % 10001);
+                pdf[0][b] = static_cast<int32_t>(rng() % 10001);
+                sdr[0][b] = static_cast<int32_t>(rng());
+            }
+            std::sort(N, N + kBins);
+            std::sort(cdf[0], cdf[0] + kBins);
+        }
+        const int32_t caps[] = {INT32_MAX, S, static_cast<int32_t>(rng() % 3000) - 5, -7};
+        const int32_t cap = caps[rng() % 4];
+        int32_t H[2][kPercentiles], SP[2][kPercentiles], bin[kPercentiles];
+        for (int k = 0; k < kPercentiles; ++k) SP[0][k] = SP[1][k] = static_cast<int32_t>(rng());
+        vt::hdr::walk_percentile_levels(N, pdf[0], cdf[0], sdr[0], cap, H[0], SP[0]);
+        vt::hdr::rising_percentile_levels(N, pdf[0], cdf[0], sdr[0], cap, H[1], SP[1]);
+        for (int k = 0; k < kPercentiles; ++k) {
+            ASSERT_EQ(H[1][k], H[0][k]) << "frame " << frame << " source " << S << " k " << k;
+            ASSERT_EQ(SP[1][k], SP[0][k]) << "frame " << frame << " source " << S << " k " << k;
+        }
+        // Which paths the frame took.
+        int32_t scratch[kPercentiles];
+        const uint64_t rest = percentiles(N, pdf[0], cdf[0], sdr[0], vt::hdr::kPercentileShares, kPercentiles, cap,
+                                          H[1], scratch, bin);
+        left += rest != 0;
+        for (int k = 0; k < kPercentiles; ++k) {
+            unreached += bin[k] == kBins;
+            first_bin += bin[k] == 0;
+            if (bin[k] > 0 && bin[k] < kBins && H[1][k] >= N[bin[k] - 1] && H[1][k] < N[bin[k]]) {
+                const double r = (static_cast<double>(sdr[0][bin[k]]) - sdr[0][bin[k] - 1]) * (H[1][k] - N[bin[k] - 1]);
+                inexact += std::fabs(r) >= 4503599627370496.0;
+            }
+        }
+    }
+    EXPECT_GT(small, 5000);
+    EXPECT_GT(left, 100);
+    EXPECT_GT(unreached, 100);
+    EXPECT_GT(first_bin, 100);
+    EXPECT_GT(inexact, 0);
+}
