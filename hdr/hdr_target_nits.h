@@ -400,12 +400,13 @@ inline void level_near_bin(const int32_t* N, const int32_t* sdr, int p, int32_t 
 // 2^52, exact by vt::kExactQuotientBound). The level lies in bin i - 1 in
 // the normal case, else level_near_bin finds it. A percentile the cdf does
 // not reach is min(-1, cap), below N[0] >= 1, and keeps its SDR level.
+// Percentiles from `first` on (the lower ones are left as they are).
 inline void walk_percentile_levels(const int32_t* N, const int32_t* pdf, const int32_t* cdf, const int32_t* sdr,
-                                   int32_t cap, int32_t* H, int32_t* SP) {
-    int k = 0;
+                                   int32_t cap, int32_t* H, int32_t* SP, int first = 0) {
+    int k = first;
     // Bin by bin from the first one reaching the lowest share; each takes
     // the percentiles its cdf reaches.
-    for (int i = static_cast<int>(std::lower_bound(cdf, cdf + kBins, kPercentileShares[0]) - cdf);
+    for (int i = static_cast<int>(std::lower_bound(cdf, cdf + kBins, kPercentileShares[first]) - cdf);
          i < kBins && k < kPercentiles; ++i) {
         const int p = i == 0 ? 0 : i - 1;
         const int32_t np = N[p], ni = N[i], cp = cdf[p];
@@ -432,10 +433,11 @@ inline void walk_percentile_levels(const int32_t* N, const int32_t* pdf, const i
     for (; k < kPercentiles; ++k) H[k] = cap < -1 ? cap : -1;
 }
 
-// The same values, all 33 percentiles at once by the processor's
-// percentile kernel where it has one (its cdf is non-decreasing, as the
-// statistics make it); the few levels outside the own bin are then found
-// here. Without a kernel, the walk.
+// The same values by the processor's percentile kernel where it has one
+// (its cdf is non-decreasing, as the statistics make it): the first 32
+// percentiles at once (two full registers), the levels it leaves outside
+// the own bin found here, and the last percentile by the walk. Without a
+// kernel, the walk.
 inline void rising_percentile_levels(const int32_t* N, const int32_t* pdf, const int32_t* cdf, const int32_t* sdr,
                                      int32_t cap, int32_t* H, int32_t* SP) {
     const PercentileLevels kernel = percentile_kernel();
@@ -443,12 +445,14 @@ inline void rising_percentile_levels(const int32_t* N, const int32_t* pdf, const
         walk_percentile_levels(N, pdf, cdf, sdr, cap, H, SP);
         return;
     }
-    int32_t bin[kPercentiles];
-    for (uint64_t rest = kernel(N, pdf, cdf, sdr, kPercentileShares, kPercentiles, cap, H, SP, bin); rest != 0;
+    constexpr int kByKernel = 32;
+    int32_t bin[kByKernel];
+    for (uint64_t rest = kernel(N, pdf, cdf, sdr, kPercentileShares, kByKernel, cap, H, SP, bin); rest != 0;
          rest &= rest - 1) {
         const int k = __builtin_ctzll(rest);
         level_near_bin(N, sdr, bin[k] == 0 ? 0 : bin[k] - 1, H[k], &SP[k]);
     }
+    walk_percentile_levels(N, pdf, cdf, sdr, cap, H, SP, kByKernel);
 }
 
 // Characteristic percentile from the panel's brightness P: one table step

@@ -166,7 +166,7 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
         }
         const int32_t caps[] = {INT32_MAX, S, static_cast<int32_t>(rng() % 3000) - 5, -7};
         const int32_t cap = caps[rng() % 4];
-        int32_t H[2][kPercentiles], SP[2][kPercentiles], bin[kPercentiles];
+        int32_t H[2][kPercentiles], SP[2][kPercentiles], bin[kPercentiles + 1];
         for (int k = 0; k < kPercentiles; ++k) SP[0][k] = SP[1][k] = static_cast<int32_t>(rng());
         vt::hdr::walk_percentile_levels(N, pdf[0], cdf[0], sdr[0], cap, H[0], SP[0]);
         vt::hdr::rising_percentile_levels(N, pdf[0], cdf[0], sdr[0], cap, H[1], SP[1]);
@@ -174,19 +174,28 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
             ASSERT_EQ(H[1][k], H[0][k]) << "frame " << frame << " source " << S << " k " << k;
             ASSERT_EQ(SP[1][k], SP[0][k]) << "frame " << frame << " source " << S << " k " << k;
         }
-        // Which paths the frame took.
-        int32_t scratch[kPercentiles];
-        const uint64_t rest = percentiles(N, pdf[0], cdf[0], sdr[0], vt::hdr::kPercentileShares, kPercentiles, cap,
-                                          H[1], scratch, bin);
-        left += rest != 0;
-        for (int k = 0; k < kPercentiles; ++k) {
+        // The kernel alone on the first n percentiles (every lane count):
+        // the walk's brightness, its level wherever the kernel does not
+        // leave one, nothing touched past n. And which paths the frame took.
+        const int n = 1 + frame % kPercentiles;
+        int32_t KH[kPercentiles + 1], KSP[kPercentiles + 1];
+        for (int k = 0; k <= kPercentiles; ++k) KH[k] = KSP[k] = -99;
+        const uint64_t rest = percentiles(N, pdf[0], cdf[0], sdr[0], vt::hdr::kPercentileShares, n, cap, KH, KSP, bin);
+        ASSERT_EQ(rest >> n, 0u) << "frame " << frame;
+        for (int k = 0; k < n; ++k) {
+            ASSERT_EQ(KH[k], H[0][k]) << "frame " << frame << " n " << n << " k " << k;
+            if (!(rest >> k & 1) && bin[k] < kBins) {
+                ASSERT_EQ(KSP[k], SP[0][k]) << "frame " << frame << " n " << n << " k " << k;
+            }
+            left += rest >> k & 1;
             unreached += bin[k] == kBins;
             first_bin += bin[k] == 0;
-            if (bin[k] > 0 && bin[k] < kBins && H[1][k] >= N[bin[k] - 1] && H[1][k] < N[bin[k]]) {
-                const double r = (static_cast<double>(sdr[0][bin[k]]) - sdr[0][bin[k] - 1]) * (H[1][k] - N[bin[k] - 1]);
+            if (bin[k] > 0 && bin[k] < kBins && KH[k] >= N[bin[k] - 1] && KH[k] < N[bin[k]]) {
+                const double r = (static_cast<double>(sdr[0][bin[k]]) - sdr[0][bin[k] - 1]) * (KH[k] - N[bin[k] - 1]);
                 inexact += std::fabs(r) >= 4503599627370496.0;
             }
         }
+        for (int k = n; k <= kPercentiles; ++k) ASSERT_TRUE(KH[k] == -99 && KSP[k] == -99) << "frame " << frame;
     }
     EXPECT_GT(small, 5000);
     EXPECT_GT(left, 100);
