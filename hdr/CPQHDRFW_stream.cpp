@@ -142,22 +142,16 @@ void CPQHDRFW::aiToneCurveRemap(DHDRINPUT* input, HDRFWMemberVariable* mv) {
     for (int k = 8; k < 16; ++k) mv->reg_slope[k] = mv->reg_slope[7];
 }
 
-void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
-    HDRFWReg* reg = pHDRFWReg;
-    HDRFWMemberVariable* mv = pHDRFWMV;
-    const bool detail = (reg->DebugFlags & kDbgDetail) != 0;
-    enter(reg, "onInitPlatform", "[ onInitPlatform ]");
-    if (!input || !output) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %s is NULL\n", "onInitPlatform",
-                            input ? "output" : "input");
-        return;
-    }
+namespace {
 
+// Set-up stages of onInitPlatform, in the order it runs them.
+
+// Stream metadata, panel and use case into the register block and output;
+// the HLG system gamma curve by panel brightness; the Y2R format.
+void take_stream_and_panel(DHDRINPUT const* input, DHDROUTPUT* output, HDRFWReg* reg) {
     const HDRStaticMetadataInfo& stmd = input->HDR2SDR_STMDInfo;
-    const uint32_t transfer = stmd.u4TransformCharacter;
     const uint32_t app = static_cast<uint32_t>(input->application);
 
-    // Stream metadata and panel.
     reg->HDR2SDR_STMDInfo = stmd;
     reg->panel_spec.panel_nits = input->panel_spec.panel_nits;
     reg->panel_spec.gamut = input->panel_spec.gamut;
@@ -165,7 +159,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     output->application = input->application;
     output->ccorr_en = static_cast<uint8_t>(input->ccorr_en);
 
-    // HLG system gamma curve by panel brightness, one per 100 nits.
+    // One HLG curve per 100 nits.
     const uint32_t above100 = reg->panel_spec.panel_nits - 100u;
     reg->hlg_gain_curve_idx = above100 > 999u ? 9u : above100 / 100u;
 
@@ -174,63 +168,69 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
 
     vt::hdr::set_y2r_format(output, stmd);
     if (app == 4 || app == 5) set_y2r_bt2020(output, app);
+}
 
-    // Enables by use case; 0 and 2 are then refined by the transfer.
-    // Use case 4 sets them for PQ streams only.
-    const bool by_transfer = app == 0 || app == 2;
-    if (app != 4 || transfer == kTransferPq) {
-        const UseCaseEnables& e = use_case_enables(app);
-        set_if(&output->reg_hist_en, e.hist_en);
-        set_if(&output->reg_luma_gain_en, e.luma_gain_en);
-        set_if(&output->tone_map_en, e.tone_map_en);
-        set_if(&output->lbox_det_en, e.lbox_det_en);
-        set_if(&output->input_gamma_en, e.input_gamma_en);
-        set_if(&output->output_gamma_en, e.output_gamma_en);
-        set_if(&output->hdr_en, e.hdr_en);
-        set_if(&output->hdr_relay, e.hdr_relay);
-        set_if(&output->input_gamma, e.input_gamma);
-        set_if(&output->y2r_en, e.y2r_en);
-        set_if(&output->r2y_en, e.r2y_en);
-        output->reg_NR_en = 0;
-        if (e.src_nits >= 0) mv->hw_src_nits = static_cast<uint32_t>(e.src_nits);
-        if (app == 3) {
-            output->y2r_input_format = 2;
-            output->gamut_matrix_en = 0;
-            output->r2y_output_format = 0;
-        } else if (app == 4) {
-            mv->hw_src_nits_1 = 4096;
-            mv->hw_src_nits_2 = 4096;
-        }
-    }
-    if (by_transfer) {
-        switch (transfer) {
-        case kTransferBt2020:
-            vt::hdr::set_transfer(output, mv, {3, 1, 0, 0, 0, 100});
-            break;
-        case kTransferPq:
-            vt::hdr::set_transfer(output, mv, {0, 1, 0, 1, 1, 4096});
-            mv->hw_src_nits_1 = 4096;
-            mv->hw_src_nits_2 = 4096;
-            if (detail)
-                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: vDrvHDRInitPlatform: hw_src_nits = %d\n",
-                                    "onInitPlatform", static_cast<int>(mv->hw_src_nits));
-            break;
-        case kTransferHlg:
-            vt::hdr::set_transfer(output, mv, {1, 1, 0, 0, 1, 1200});
-            reg->mode_weight = 0;
-            break;
-        default:
-            if (detail)
-                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",
-                                    "onInitPlatform");
-            vt::hdr::set_transfer(output, mv, {2, 0, 1, 0, 0, 100});
-            reg->sw_eotf_table = 7;
-            break;
-        }
-    }
-
-    // Gamut mapping by the panel's gamut class and the content's primaries.
+// Enables by use case. Use case 4 sets them for PQ streams only.
+void set_use_case_enables(uint32_t app, uint32_t transfer, DHDROUTPUT* output, HDRFWMemberVariable* mv) {
+    if (app == 4 && transfer != kTransferPq) return;
+    const UseCaseEnables& e = use_case_enables(app);
+    set_if(&output->reg_hist_en, e.hist_en);
+    set_if(&output->reg_luma_gain_en, e.luma_gain_en);
+    set_if(&output->tone_map_en, e.tone_map_en);
+    set_if(&output->lbox_det_en, e.lbox_det_en);
+    set_if(&output->input_gamma_en, e.input_gamma_en);
+    set_if(&output->output_gamma_en, e.output_gamma_en);
+    set_if(&output->hdr_en, e.hdr_en);
+    set_if(&output->hdr_relay, e.hdr_relay);
+    set_if(&output->input_gamma, e.input_gamma);
+    set_if(&output->y2r_en, e.y2r_en);
+    set_if(&output->r2y_en, e.r2y_en);
+    output->reg_NR_en = 0;
+    if (e.src_nits >= 0) mv->hw_src_nits = static_cast<uint32_t>(e.src_nits);
     if (app == 3) {
+        output->y2r_input_format = 2;
+        output->gamut_matrix_en = 0;
+        output->r2y_output_format = 0;
+    } else if (app == 4) {
+        mv->hw_src_nits_1 = 4096;
+        mv->hw_src_nits_2 = 4096;
+    }
+}
+
+// Use cases 0 and 2: the engine's transfer settings and source brightness.
+void set_transfer_enables(uint32_t transfer, DHDROUTPUT* output, HDRFWMemberVariable* mv, HDRFWReg* reg,
+                          bool detail) {
+    switch (transfer) {
+    case kTransferBt2020:
+        vt::hdr::set_transfer(output, mv, {3, 1, 0, 0, 0, 100});
+        break;
+    case kTransferPq:
+        vt::hdr::set_transfer(output, mv, {0, 1, 0, 1, 1, 4096});
+        mv->hw_src_nits_1 = 4096;
+        mv->hw_src_nits_2 = 4096;
+        if (detail)
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: vDrvHDRInitPlatform: hw_src_nits = %d\n",
+                                "onInitPlatform", static_cast<int>(mv->hw_src_nits));
+        break;
+    case kTransferHlg:
+        vt::hdr::set_transfer(output, mv, {1, 1, 0, 0, 1, 1200});
+        reg->mode_weight = 0;
+        break;
+    default:
+        if (detail)
+            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: input gamma type is undefined...\n",
+                                "onInitPlatform");
+        vt::hdr::set_transfer(output, mv, {2, 0, 1, 0, 0, 100});
+        reg->sw_eotf_table = 7;
+        break;
+    }
+}
+
+// Gamut mapping by the panel's gamut class and the content's primaries; the
+// register block keeps the result.
+void set_gamut_mapping(CPQHDRFW& fw, DHDRINPUT const* input, DHDROUTPUT* output, HDRFWReg* reg, bool detail) {
+    const HDRStaticMetadataInfo& stmd = input->HDR2SDR_STMDInfo;
+    if (input->application == 3) {
         output->gamut_matrix_en = 0;
     } else {
         const uint32_t prim = stmd.u4ColorPrimaries;
@@ -238,7 +238,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
         bool fixed = false;
         switch (input->panel_spec.gamut) {
         case 3: {
-            vt::hdr::gamut_class3(reg, stmd, m, [this](int v, int bits) { return _Get2sCompNum(v, bits); });
+            vt::hdr::gamut_class3(reg, stmd, m, [&fw](int v, int bits) { return fw._Get2sCompNum(v, bits); });
             fixed = true;
             break;
         }
@@ -269,7 +269,7 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
             break;
         }
         if (fixed) {
-            for (int i = 0; i < 9; ++i) m[i] = _set2sCompNum(m[i], 17);
+            for (int i = 0; i < 9; ++i) m[i] = fw._set2sCompNum(m[i], 17);
             set_gamut(output, m);
             output->gamut_matrix_en = 1;
         }
@@ -284,17 +284,22 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     reg->c21 = output->c21;
     reg->c22 = output->c22;
     reg->gamut_matrix_en = output->gamut_matrix_en;
+}
 
-    // Whole-picture windows and the filter for the content size.
+// Whole-picture windows and the filter for the content size.
+void set_windows_and_filter(DHDRINPUT const* input, DHDROUTPUT* output, HDRFWReg const* reg) {
     vt::hdr::whole_picture_windows(input, output);
     output->reg_nr_strength = reg->nr_strength_b;
     output->reg_filter_no = (input->cheight > 1080u || input->cwidth > 1920u) ? 1 : 0;
     output->reg_maxRGB_weight = reg->mode_weight;
+}
 
-    // Start tone curve.
-    if (app == 3) {
-        aiToneCurveRemap(input, mv);
-    } else if (transfer != kTransferPq) {
+// Start tone curve: the network's for use case 3, identity off PQ, else the
+// template scaled to the panel.
+void set_start_tone_curve(CPQHDRFW& fw, DHDRINPUT* input, HDRFWMemberVariable* mv, HDRFWReg* reg, bool detail) {
+    if (input->application == 3) {
+        fw.aiToneCurveRemap(input, mv);
+    } else if (input->HDR2SDR_STMDInfo.u4TransformCharacter != kTransferPq) {
         mv->reg_p[0] = 0;
         for (int k = 1; k < 17; ++k) mv->reg_p[k] = 65535;
         for (int k = 0; k < 16; ++k) mv->reg_slope[k] = 4096;
@@ -308,12 +313,15 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
                 __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: initialize, reg_p%d' = %d\n", "onInitPlatform",
                                     16, static_cast<int>(mv->reg_p[16]));
             mv->hist_70_100_percent_nits[32] = 4095;
-            tone_mapping_fw_refine(mv, reg);
+            fw.tone_mapping_fw_refine(mv, reg);
         }
     }
-    tone_mapping_hw_setting(output, mv);
+}
 
-    // Start gain curve.
+// Start gain curve: the static pool curve for PQ, the HLG system gamma
+// (scaled for the panel's black level), else unity.
+void set_start_gain_curve(DHDRINPUT const* input, DHDROUTPUT* output, HDRFWReg const* reg) {
+    const uint32_t transfer = input->HDR2SDR_STMDInfo.u4TransformCharacter;
     const uint32_t panel = input->panel_spec.panel_nits;
     if (transfer == kTransferPq) {
         std::memcpy(output->GainCurve, pool_curve(reg->static_mode_gain_curve_idx), sizeof output->GainCurve);
@@ -342,26 +350,29 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     } else {
         std::memcpy(output->GainCurve, pool_curve(0), sizeof output->GainCurve);
     }
+}
 
-    output->output_gamma = 0;
+void log_start_settings(DHDRINPUT const* input, DHDROUTPUT const* output, HDRFWMemberVariable const* mv) {
+    const HDRStaticMetadataInfo& stmd = input->HDR2SDR_STMDInfo;
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: u4ColorPrimaries = %d, u4TransformCharacter = %d\n",
+                        "onInitPlatform", static_cast<int>(stmd.u4ColorPrimaries),
+                        static_cast<int>(stmd.u4TransformCharacter));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: P1-P5: %d, %d, %d, %d, %d, hdrframe = %d\n",
+                        "onInitPlatform", static_cast<int>(output->reg_p1), static_cast<int>(output->reg_p2),
+                        static_cast<int>(output->reg_p3), static_cast<int>(output->reg_p4),
+                        static_cast<int>(output->reg_p5), static_cast<int>(mv->iCurrFrmNum_Fw));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: S0-S4: %d, %d, %d, %d, %d\n", "onInitPlatform",
+                        static_cast<int>(output->reg_slope0), static_cast<int>(output->reg_slope1),
+                        static_cast<int>(output->reg_slope2), static_cast<int>(output->reg_slope3),
+                        static_cast<int>(output->reg_slope4));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: GainCurve: %d, %d, %d\n", "onInitPlatform",
+                        static_cast<int>(output->GainCurve[0]), static_cast<int>(output->GainCurve[1]),
+                        static_cast<int>(output->GainCurve[2]));
+}
 
-    if (detail) {
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: u4ColorPrimaries = %d, u4TransformCharacter = %d\n",
-                            "onInitPlatform", static_cast<int>(stmd.u4ColorPrimaries), static_cast<int>(transfer));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: P1-P5: %d, %d, %d, %d, %d, hdrframe = %d\n",
-                            "onInitPlatform", static_cast<int>(output->reg_p1), static_cast<int>(output->reg_p2),
-                            static_cast<int>(output->reg_p3), static_cast<int>(output->reg_p4),
-                            static_cast<int>(output->reg_p5), static_cast<int>(mv->iCurrFrmNum_Fw));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: S0-S4: %d, %d, %d, %d, %d\n", "onInitPlatform",
-                            static_cast<int>(output->reg_slope0), static_cast<int>(output->reg_slope1),
-                            static_cast<int>(output->reg_slope2), static_cast<int>(output->reg_slope3),
-                            static_cast<int>(output->reg_slope4));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: GainCurve: %d, %d, %d\n", "onInitPlatform",
-                            static_cast<int>(output->GainCurve[0]), static_cast<int>(output->GainCurve[1]),
-                            static_cast<int>(output->GainCurve[2]));
-    }
-
-    // The stream starts from the panel's brightness.
+// The stream starts from the panel's brightness.
+void start_history(DHDRINPUT const* input, HDRFWMemberVariable* mv) {
+    const uint32_t panel = input->panel_spec.panel_nits;
     mv->iCurrFrmNum_Fw += 1;
     mv->panel_nits = panel;
     mv->tgt_nits = panel;
@@ -371,19 +382,48 @@ void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
     mv->fw_tgt_nits_1 = panel;
     mv->width = input->cwidth;
     mv->height = input->cheight;
+}
 
-    if (reg->dynamic_rendering == 1 && (reg->DebugFlags & kDbgSettings)) {
-        char const* f = "onInitPlatform";
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:     frame|", f);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:   stY|  edY|", f);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s:  70%% nits|  80%% nits|  90%% nits|  95%% nits|99.95%%nits|99.99%% nits|", f);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: SDR 90%% avg nits|SDR 99.5%% avg nits|", f);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NEW  x%% avg nits|  panel avg nits|fw tgt nits|tgt nits|",
-                            f);
-        __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                            "%s: gain curve|99.5%%nits|100%% nits|maxFCLL_1|maxFCLL_Q|hw_src_nits|frame\n", f);
+// Column heads of the per-frame table the dynamic mode logs.
+void log_frame_table_heads() {
+    char const* f = "onInitPlatform";
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:     frame|", f);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s:   stY|  edY|", f);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                        "%s:  70%% nits|  80%% nits|  90%% nits|  95%% nits|99.95%%nits|99.99%% nits|", f);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: SDR 90%% avg nits|SDR 99.5%% avg nits|", f);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: NEW  x%% avg nits|  panel avg nits|fw tgt nits|tgt nits|",
+                        f);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                        "%s: gain curve|99.5%%nits|100%% nits|maxFCLL_1|maxFCLL_Q|hw_src_nits|frame\n", f);
+}
+
+}  // namespace
+
+void CPQHDRFW::onInitPlatform(DHDRINPUT* input, DHDROUTPUT* output) {
+    HDRFWReg* reg = pHDRFWReg;
+    HDRFWMemberVariable* mv = pHDRFWMV;
+    const bool detail = (reg->DebugFlags & kDbgDetail) != 0;
+    enter(reg, "onInitPlatform", "[ onInitPlatform ]");
+    if (!input || !output) {
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %s is NULL\n", "onInitPlatform",
+                            input ? "output" : "input");
+        return;
     }
+    const uint32_t transfer = input->HDR2SDR_STMDInfo.u4TransformCharacter;
+    const uint32_t app = static_cast<uint32_t>(input->application);
 
+    take_stream_and_panel(input, output, reg);
+    set_use_case_enables(app, transfer, output, mv);
+    if (app == 0 || app == 2) set_transfer_enables(transfer, output, mv, reg, detail);
+    set_gamut_mapping(*this, input, output, reg, detail);
+    set_windows_and_filter(input, output, reg);
+    set_start_tone_curve(*this, input, mv, reg, detail);
+    tone_mapping_hw_setting(output, mv);
+    set_start_gain_curve(input, output, reg);
+    output->output_gamma = 0;
+    if (detail) log_start_settings(input, output, mv);
+    start_history(input, mv);
+    if (reg->dynamic_rendering == 1 && (reg->DebugFlags & kDbgSettings)) log_frame_table_heads();
     tone_mapping_sw_InitSetting(input, output, mv);
 }
