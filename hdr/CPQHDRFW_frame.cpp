@@ -157,6 +157,125 @@ void CPQHDRFW::histogram_window_fw(DHDRINPUT* input, DHDROUTPUT* output, HDRFWRe
     vt::hdr::histogram_window(input, output, reg, false);
 }
 
+namespace {
+
+// Frame stages of onCalculate, in the order it runs them.
+
+// Every input word, the percentile arrays of the record on one line each
+// and the network outputs as floats; then the register block.
+void log_input_and_registers(char const* fn, DHDRINPUT const* input, HDRFWReg const* reg) {
+    char const* pi = "[INFO] [Initial_Input] DHDRINPUT input->";
+    constexpr int rec = 89, sdr0 = rec + 8, arrays_end = rec + 140, nn = 272;
+    log_words(fn, pi, input, kRegNames, kInputNames, nn, sdr0, arrays_end);
+    HDRFWFeedbackMemberVariable const& r = input->HDRFW_FBMV;
+    log_array33(fn, pi, "sdr_avg_70_100_percent_nits", r.sdr_avg_70_100_percent_nits);
+    log_array33(fn, pi, "sdr_avg_70_100_percent_nits_1", r.sdr_avg_70_100_percent_nits_1);
+    log_array33(fn, pi, "hist_70_100_percent_nits", r.hist_70_100_percent_nits);
+    log_array33(fn, pi, "hist_70_100_percent_nits_1", r.hist_70_100_percent_nits_1);
+    log_words(fn, "[INFO] [Initial_Input] HDRFWReg pHDRFWReg->", reg, 0, kRegNames, kRegNames, 0, 0);
+}
+
+// History from the host's record, the register block's overrides and the
+// histogram window.
+void restore_frame_state(CPQHDRFW& fw, DHDRINPUT* input, DHDROUTPUT* output, HDRFWMemberVariable* mv,
+                         HDRFWReg* reg) {
+    std::memcpy(fw.RGBmaxHistogram, input->RGBmaxHistogram_1, sizeof fw.RGBmaxHistogram);
+    fw.setting_by_feedbackMV(input, mv);
+    fw.setting_by_SWreg(input, output, mv, reg);
+    fw.histogram_window_fw(input, output, reg);
+}
+
+void log_frame_settings(char const* fn, DHDRINPUT const* input, HDRFWMemberVariable const* mv,
+                        HDRFWReg const* reg) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [Setting]\n", fn);
+    __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                        "%s: dynamic_rendering(%d), u4ColorPrimaries(%d), u4TransformCharacter(%d), "
+                        "hdrframe(%d)\n",
+                        fn, static_cast<int>(reg->dynamic_rendering),
+                        static_cast<int>(input->HDR2SDR_STMDInfo.u4ColorPrimaries),
+                        static_cast<int>(input->HDR2SDR_STMDInfo.u4TransformCharacter),
+                        static_cast<int>(mv->iCurrFrmNum_Fw));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                        "%s: static_mode_gain_curve_idx(%d), dynamic_mode_fix_gain_curve_en(%d), "
+                        "dynamic_mode_fixed_gain_curve_idx(%d)\n",
+                        fn, static_cast<int>(reg->static_mode_gain_curve_idx),
+                        static_cast<int>(reg->dynamic_mode_fix_gain_curve_en),
+                        static_cast<int>(reg->dynamic_mode_fixed_gain_curve_idx));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: tgt_hist_idx_array[10] = [", fn);
+    for (int i = 0; i < 10; ++i)
+        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %3d,", fn, static_cast<int>(reg->tgt_hist_idx_array[i]));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ]\n", fn);
+}
+
+// Dynamic PQ: target nits, tone curve and gain curve follow the content.
+void dynamic_pq_curves(CPQHDRFW& fw, DHDRINPUT* input, DHDROUTPUT* output, HDRFWMemberVariable* mv,
+                       HDRFWReg* reg) {
+    mv->hw_src_nits_2 = mv->hw_src_nits_1;
+    mv->hw_src_nits_1 = mv->hw_src_nits;
+    mv->maxFCLL_1 = mv->maxFCLL;
+    vt::hdr::push_max_fcll(mv, reg);
+
+    fw.tone_mapping_fw(input, mv, reg);
+    fw.tone_mapping_fw_refine(mv, reg);
+    fw.tone_mapping_hw_setting(output, mv);
+    fw.gain_curve_gen_fw(input, mv, reg);
+    fw.gain_curve_hw_setting(output, mv);
+}
+
+// Static PQ: the template curve scaled to the panel, the static pool gain curve.
+void static_pq_curves(CPQHDRFW& fw, DHDROUTPUT* output, HDRFWMemberVariable* mv, HDRFWReg* reg) {
+    mv->tgt_nits = mv->panel_nits;
+    vt::hdr::scale_template_curve(mv, reg);
+    fw.tone_mapping_fw_refine(mv, reg);
+    fw.tone_mapping_hw_setting(output, mv);
+    std::memcpy(output->GainCurve, pool_curve(reg->static_mode_gain_curve_idx), sizeof output->GainCurve);
+}
+
+// Other transfers: identity tone curve, the HLG system gamma or unity gain.
+void fixed_curves(CPQHDRFW& fw, uint32_t transfer, DHDROUTPUT* output, HDRFWMemberVariable* mv,
+                  HDRFWReg const* reg) {
+    set_identity_curve(mv);
+    fw.tone_mapping_hw_setting(output, mv);
+    std::memcpy(output->GainCurve, transfer == kTransferHlg ? hlg_pool_curve(reg->hlg_gain_curve_idx) : pool_curve(0),
+                sizeof output->GainCurve);
+}
+
+void log_frame_result(char const* fn, DHDROUTPUT const* output, HDRFWMemberVariable const* mv) {
+    __android_log_print(ANDROID_LOG_DEBUG, kTag,
+                        "%s: hdrframe = %d, pre-frame 99.5%% = %4d nits, pre-frame pHDRFWMV->maxFCLL = %4d, "
+                        "current hw_src_nits = %d\n",
+                        fn, static_cast<int>(mv->iCurrFrmNum_Fw), static_cast<int>(mv->hist_70_100_percent_nits[30]),
+                        static_cast<int>(mv->maxFCLL_1), static_cast<int>(mv->hw_src_nits));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: P1-P5: %d, %d, %d, %d, %d\n", fn,
+                        static_cast<int>(output->reg_p1), static_cast<int>(output->reg_p2),
+                        static_cast<int>(output->reg_p3), static_cast<int>(output->reg_p4),
+                        static_cast<int>(output->reg_p5));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: S0-S4: %d, %d, %d, %d, %d\n", fn,
+                        static_cast<int>(output->reg_slope0), static_cast<int>(output->reg_slope1),
+                        static_cast<int>(output->reg_slope2), static_cast<int>(output->reg_slope3),
+                        static_cast<int>(output->reg_slope4));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: GainCurve: %d, %d, %d\n", fn,
+                        static_cast<int>(output->GainCurve[0]), static_cast<int>(output->GainCurve[1]),
+                        static_cast<int>(output->GainCurve[2]));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: output->reg_NR_en = %d\n", fn,
+                        static_cast<int>(output->reg_NR_en));
+}
+
+// The first ten gain entries on one line, then every output word but the
+// gain curve.
+void log_output_words(char const* fn, DHDROUTPUT const* output) {
+    char const* po = "[INFO] [Final_Output] DHDROUTPUT output->";
+    char line[10 * 12 + 1];
+    size_t off = 0;
+    for (int i = 0; i < 10; ++i)
+        off += static_cast<size_t>(
+            std::snprintf(line + off, sizeof line - off, " %d", static_cast<int>(output->GainCurve[i])));
+    __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %sGainCurve[0~9] =%s\n", fn, po, line);
+    log_words(fn, po, output, kRegNames + kInputNames, kOutputNames, kOutputNames, 0, 1024);
+}
+
+}  // namespace
+
 void CPQHDRFW::onCalculate(DHDRINPUT* input, DHDROUTPUT* output) {
     HDRFWReg* reg = pHDRFWReg;
     HDRFWMemberVariable* mv = pHDRFWMV;
@@ -172,116 +291,30 @@ void CPQHDRFW::onCalculate(DHDRINPUT* input, DHDROUTPUT* output) {
         return;
     }
 
-    if (dbg & kDbgInput) {
-        // Every input word; the percentile arrays of the record on one line
-        // each, the network outputs as floats.
-        char const* pi = "[INFO] [Initial_Input] DHDRINPUT input->";
-        constexpr int rec = 89, sdr0 = rec + 8, arrays_end = rec + 140, nn = 272;
-        log_words(fn, pi, input, kRegNames, kInputNames, nn, sdr0, arrays_end);
-        HDRFWFeedbackMemberVariable const& r = input->HDRFW_FBMV;
-        log_array33(fn, pi, "sdr_avg_70_100_percent_nits", r.sdr_avg_70_100_percent_nits);
-        log_array33(fn, pi, "sdr_avg_70_100_percent_nits_1", r.sdr_avg_70_100_percent_nits_1);
-        log_array33(fn, pi, "hist_70_100_percent_nits", r.hist_70_100_percent_nits);
-        log_array33(fn, pi, "hist_70_100_percent_nits_1", r.hist_70_100_percent_nits_1);
-        log_words(fn, "[INFO] [Initial_Input] HDRFWReg pHDRFWReg->", reg, 0, kRegNames, kRegNames, 0, 0);
-    }
+    if (dbg & kDbgInput) log_input_and_registers(fn, input, reg);
     if (dbg & kDbgMember) log_member_variables(fn, mv);
 
-    const bool ai_curve = input->application == 3;
-    if (ai_curve) {
+    if (input->application == 3) {
         // The network's curve only: the history and the record stay as they are.
         aiToneCurveRemap(input, mv);
         tone_mapping_hw_setting(output, mv);
     } else {
-        std::memcpy(RGBmaxHistogram, input->RGBmaxHistogram_1, sizeof RGBmaxHistogram);
-        setting_by_feedbackMV(input, mv);
-        setting_by_SWreg(input, output, mv, reg);
-        histogram_window_fw(input, output, reg);
-
-        if (dbg & kDbgSettings) {
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: [Setting]\n", fn);
-            __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                                "%s: dynamic_rendering(%d), u4ColorPrimaries(%d), u4TransformCharacter(%d), "
-                                "hdrframe(%d)\n",
-                                fn, static_cast<int>(reg->dynamic_rendering),
-                                static_cast<int>(input->HDR2SDR_STMDInfo.u4ColorPrimaries),
-                                static_cast<int>(input->HDR2SDR_STMDInfo.u4TransformCharacter),
-                                static_cast<int>(mv->iCurrFrmNum_Fw));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                                "%s: static_mode_gain_curve_idx(%d), dynamic_mode_fix_gain_curve_en(%d), "
-                                "dynamic_mode_fixed_gain_curve_idx(%d)\n",
-                                fn, static_cast<int>(reg->static_mode_gain_curve_idx),
-                                static_cast<int>(reg->dynamic_mode_fix_gain_curve_en),
-                                static_cast<int>(reg->dynamic_mode_fixed_gain_curve_idx));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: tgt_hist_idx_array[10] = [", fn);
-            for (int i = 0; i < 10; ++i)
-                __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %3d,", fn,
-                                    static_cast<int>(reg->tgt_hist_idx_array[i]));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: ]\n", fn);
-        }
+        restore_frame_state(*this, input, output, mv, reg);
+        if (dbg & kDbgSettings) log_frame_settings(fn, input, mv, reg);
 
         const uint32_t transfer = reg->HDR2SDR_STMDInfo.u4TransformCharacter;
-        if (transfer == kTransferPq && reg->dynamic_rendering == 1) {
-            mv->hw_src_nits_2 = mv->hw_src_nits_1;
-            mv->hw_src_nits_1 = mv->hw_src_nits;
-            mv->maxFCLL_1 = mv->maxFCLL;
-            vt::hdr::push_max_fcll(mv, reg);
+        if (transfer == kTransferPq && reg->dynamic_rendering == 1)
+            dynamic_pq_curves(*this, input, output, mv, reg);
+        else if (transfer == kTransferPq)
+            static_pq_curves(*this, output, mv, reg);
+        else
+            fixed_curves(*this, transfer, output, mv, reg);
 
-            tone_mapping_fw(input, mv, reg);
-            tone_mapping_fw_refine(mv, reg);
-            tone_mapping_hw_setting(output, mv);
-            gain_curve_gen_fw(input, mv, reg);
-            gain_curve_hw_setting(output, mv);
-        } else if (transfer == kTransferPq) {
-            mv->tgt_nits = mv->panel_nits;
-            vt::hdr::scale_template_curve(mv, reg);
-            tone_mapping_fw_refine(mv, reg);
-            tone_mapping_hw_setting(output, mv);
-            std::memcpy(output->GainCurve, pool_curve(reg->static_mode_gain_curve_idx), sizeof output->GainCurve);
-        } else {
-            set_identity_curve(mv);
-            tone_mapping_hw_setting(output, mv);
-            std::memcpy(output->GainCurve,
-                        transfer == kTransferHlg ? hlg_pool_curve(reg->hlg_gain_curve_idx) : pool_curve(0),
-                        sizeof output->GainCurve);
-        }
-
-        if (dbg & kDbgDetail) {
-            __android_log_print(ANDROID_LOG_DEBUG, kTag,
-                                "%s: hdrframe = %d, pre-frame 99.5%% = %4d nits, pre-frame pHDRFWMV->maxFCLL = %4d, "
-                                "current hw_src_nits = %d\n",
-                                fn, static_cast<int>(mv->iCurrFrmNum_Fw),
-                                static_cast<int>(mv->hist_70_100_percent_nits[30]), static_cast<int>(mv->maxFCLL_1),
-                                static_cast<int>(mv->hw_src_nits));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: P1-P5: %d, %d, %d, %d, %d\n", fn,
-                                static_cast<int>(output->reg_p1), static_cast<int>(output->reg_p2),
-                                static_cast<int>(output->reg_p3), static_cast<int>(output->reg_p4),
-                                static_cast<int>(output->reg_p5));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: S0-S4: %d, %d, %d, %d, %d\n", fn,
-                                static_cast<int>(output->reg_slope0), static_cast<int>(output->reg_slope1),
-                                static_cast<int>(output->reg_slope2), static_cast<int>(output->reg_slope3),
-                                static_cast<int>(output->reg_slope4));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: GainCurve: %d, %d, %d\n", fn,
-                                static_cast<int>(output->GainCurve[0]), static_cast<int>(output->GainCurve[1]),
-                                static_cast<int>(output->GainCurve[2]));
-            __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: output->reg_NR_en = %d\n", fn,
-                                static_cast<int>(output->reg_NR_en));
-        }
-
+        if (dbg & kDbgDetail) log_frame_result(fn, output, mv);
         vt::hdr::advance_frame(mv);
-
         feedbackMV_setting(mv, output);
     }
 
-    if (dbg & kDbgOutput) {
-        char const* po = "[INFO] [Final_Output] DHDROUTPUT output->";
-        char line[10 * 12 + 1];
-        size_t off = 0;
-        for (int i = 0; i < 10; ++i)
-            off += static_cast<size_t>(
-                std::snprintf(line + off, sizeof line - off, " %d", static_cast<int>(output->GainCurve[i])));
-        __android_log_print(ANDROID_LOG_DEBUG, kTag, "%s: %sGainCurve[0~9] =%s\n", fn, po, line);
-        log_words(fn, po, output, kRegNames + kInputNames, kOutputNames, kOutputNames, 0, 1024);
-    }
+    if (dbg & kDbgOutput) log_output_words(fn, output);
     if (dbg & kDbgGain) log_gain_rows(fn, "[INFO] [Final_Output] DHDROUTPUT output->", output->GainCurve);
 }
