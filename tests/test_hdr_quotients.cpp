@@ -133,11 +133,21 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
         int32_t N[kBins];
         if (!vt::hdr::bin_nits(S, N)) continue;
         uint32_t count[kBins] = {};
-        switch (rng() % 5) {
+        switch (rng() % 6) {
             case 0: for (uint32_t& c : count) c = rng() & 0x3FFFFF; break;         // every bin
             case 1: for (int b = 0; b < 4; ++b) count[rng() % kBins] = rng() & 0x3FFFFF; break;
             case 2: count[rng() % kBins] = 1 + (rng() & 0x3FFFFF); break;          // one bin
             case 3: count[0] = rng() & 0x3FFFFF; count[rng() % kBins] = rng() & 0xFFF; break;  // dark
+            case 4: {
+                // Totals dividing 10^6 or 10^7: shares and levels land on whole
+                // numbers, where the order of product and quotient shows.
+                const uint32_t totals[] = {100, 125, 160, 250, 625, 2000, 3125};
+                for (uint32_t left = totals[rng() % 7], c; left != 0; left -= c) {
+                    c = 1 + rng() % left;
+                    count[rng() % kBins] += c;
+                }
+                break;
+            }
             default: break;                                                       // none
         }
         uint32_t total = 0;
