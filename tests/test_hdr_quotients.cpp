@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -103,7 +104,9 @@ TEST(HdrQuotients, PlainLoopsTruncateTowardZero) {
 // none, limits above, at and below the percentiles. Every output is
 // compared, and the frames must reach every path: levels left to the caller
 // (outside the own bin or past the exact bound), unreached percentiles and
-// percentiles in bin 0.
+// percentiles in bin 0. Neither kernel may raise an invalid, divide-by-zero
+// or overflow flag, in the lanes past the tables either: the plain code
+// raises none, and a host may trap them.
 TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
     using vt::hdr::kBins;
     using vt::hdr::kPercentiles;
@@ -116,6 +119,7 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
     }
 #endif
     if (statistics == nullptr || percentiles == nullptr) GTEST_SKIP() << "no estimate kernels on this processor";
+    constexpr int kRaised = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     std::mt19937 rng(2512);
     int left = 0, unreached = 0, first_bin = 0, inexact = 0, small = 0;
     for (int frame = 0; frame < 10000; ++frame) {
@@ -129,11 +133,21 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
         int32_t N[kBins];
         if (!vt::hdr::bin_nits(S, N)) continue;
         uint32_t count[kBins] = {};
-        switch (rng() % 5) {
+        switch (rng() % 6) {
             case 0: for (uint32_t& c : count) c = rng() & 0x3FFFFF; break;         // every bin
             case 1: for (int b = 0; b < 4; ++b) count[rng() % kBins] = rng() & 0x3FFFFF; break;
             case 2: count[rng() % kBins] = 1 + (rng() & 0x3FFFFF); break;          // one bin
             case 3: count[0] = rng() & 0x3FFFFF; count[rng() % kBins] = rng() & 0xFFF; break;  // dark
+            case 4: {
+                // Totals dividing 10^6 or 10^7: shares and levels land on whole
+                // numbers, where the order of product and quotient shows.
+                const uint32_t totals[] = {100, 125, 160, 250, 625, 2000, 3125};
+                for (uint32_t left = totals[rng() % 7], c; left != 0; left -= c) {
+                    c = 1 + rng() % left;
+                    count[rng() % kBins] += c;
+                }
+                break;
+            }
             default: break;                                                       // none
         }
         uint32_t total = 0;
@@ -142,7 +156,9 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
         if (N[kBins - 1] <= vt::hdr::kNarrowBinMax) {
             ++small;
             vt::hdr::plain_bin_statistics_small(N, count, total, pdf[0], cdf[0], A[0], sdr[0]);
+            std::feclearexcept(FE_ALL_EXCEPT);
             statistics(N, count, total, pdf[1], cdf[1], A[1], sdr[1]);
+            ASSERT_EQ(std::fetestexcept(kRaised), 0) << "frame " << frame << " source " << S;
             for (int b = 0; b < kBins; ++b) {
                 ASSERT_EQ(pdf[1][b], pdf[0][b]) << "frame " << frame << " bin " << b;
                 ASSERT_EQ(cdf[1][b], cdf[0][b]) << "frame " << frame << " bin " << b;
@@ -180,7 +196,9 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
         const int n = 1 + frame % kPercentiles;
         int32_t KH[kPercentiles + 1], KSP[kPercentiles + 1];
         for (int k = 0; k <= kPercentiles; ++k) KH[k] = KSP[k] = -99;
+        std::feclearexcept(FE_ALL_EXCEPT);
         const uint64_t rest = percentiles(N, pdf[0], cdf[0], sdr[0], vt::hdr::kPercentileShares, n, cap, KH, KSP, bin);
+        ASSERT_EQ(std::fetestexcept(kRaised), 0) << "frame " << frame;
         ASSERT_EQ(rest >> n, 0u) << "frame " << frame;
         for (int k = 0; k < n; ++k) {
             ASSERT_EQ(KH[k], H[0][k]) << "frame " << frame << " n " << n << " k " << k;

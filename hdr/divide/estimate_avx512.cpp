@@ -246,15 +246,18 @@ void bin_statistics_avx512(const int32_t* N, const uint32_t* count, uint32_t tot
     const __m512d four_thousand = _mm512_set1_pd(4000.0);
     Bins level, corrected;
     for (int k = 0; k < 4; ++k) {
-        // A x 4000 / N (N >= 1 on loaded bins; the zero pad lanes divide by
-        // 1 so nothing is raised).
-        const __m512i den = _mm512_mask_blend_epi32(k == 3 ? 0xFE00 : 0, n.r[k], _mm512_set1_epi32(1));
+        // A x 4000 / N (N >= 1 on loaded bins). The pad lanes carry the
+        // running sum, whose A x 4000 can pass int32: they divide 0 by 1 so
+        // nothing is raised.
+        const __mmask16 pad = k == 3 ? 0xFE00 : 0;
+        const __m512i num = _mm512_mask_blend_epi32(pad, avg.r[k], _mm512_setzero_si512());
+        const __m512i den = _mm512_mask_blend_epi32(pad, n.r[k], _mm512_set1_epi32(1));
         const __m512i q = by_halves(
             [&](__m256i a, __m256i b) {
                 return _mm512_cvttpd_epi32(
                     _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(a), four_thousand), _mm512_cvtepi32_pd(b)));
             },
-            avg.r[k], den);
+            num, den);
         level.r[k] = _mm512_add_epi32(q, _mm512_mullo_epi32(rest.r[k], _mm512_set1_epi32(40)));
         corrected.r[k] = _mm512_add_epi32(avg.r[k], clip.r[k]);
     }
