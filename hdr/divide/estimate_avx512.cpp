@@ -81,11 +81,11 @@ __m512i first_reaching16(const Table16& t, const int32_t* cdf, __m512i s) {
 }
 
 // Eight lanes of one group: the interpolated brightness before the limit,
-// narrow(np + trunc(double(share - cp) x double(rise) / den)).
+// narrow(np + trunc(double(share - cp) x double(rise) / max(pdf, 1))).
+// Every lane divides by at least 1 (a blend after the division, which a
+// compiler may make of a blended divisor, would divide by zero).
 __m256i brightness8(__m256i np, __m256i rise, __m256i dshare, __m256i pdf) {
-    const __m512d one = _mm512_set1_pd(1.0);
-    __m512d den = _mm512_cvtepi32_pd(pdf);
-    den = _mm512_mask_blend_pd(_mm512_cmpeq_pd_mask(den, _mm512_setzero_pd()), den, one);
+    const __m512d den = _mm512_cvtepi32_pd(_mm256_max_epi32(pdf, _mm256_set1_epi32(1)));
     const __m512d num = _mm512_mul_pd(_mm512_cvtepi32_pd(dshare), _mm512_cvtepi32_pd(rise));
     const __m512i q = _mm512_cvttpd_epi64(_mm512_div_pd(num, den));
     return _mm512_cvtepi64_epi32(_mm512_add_epi64(_mm512_cvtepi32_epi64(np), q));
@@ -100,8 +100,11 @@ __m256i level8(__mmask8 own, __m256i sp, __m256i si, __m256i offset, __m256i ris
     const __m512d lr = _mm512_sub_pd(_mm512_cvtepi32_pd(si), _mm512_cvtepi32_pd(sp));
     const __m512d r = _mm512_mul_pd(lr, _mm512_cvtepi32_pd(offset));
     *exact = _mm512_mask_cmp_pd_mask(own, _mm512_abs_pd(r), _mm512_set1_pd(4503599627370496.0), _CMP_LT_OQ);
-    // Masked lanes are left alone, so a zero width elsewhere raises nothing.
-    const __m512d step = _mm512_mask_div_pd(_mm512_setzero_pd(), *exact, r, _mm512_cvtepi32_pd(rise));
+    // A masked division may still be done in every lane (and blended
+    // after), so each lane divides by at least 1: own lanes have rise >= 1,
+    // and every |r| < 2^65 stays finite. The conversion is masked.
+    const __m512d width = _mm512_cvtepi32_pd(_mm256_max_epi32(rise, _mm256_set1_epi32(1)));
+    const __m512d step = _mm512_mask_div_pd(_mm512_setzero_pd(), *exact, r, width);
     const __m512i st = _mm512_maskz_cvttpd_epi64(*exact, step);
     return _mm512_cvtepi64_epi32(_mm512_add_epi64(_mm512_cvtepi32_epi64(sp), st));
 }
@@ -248,10 +251,11 @@ void bin_statistics_avx512(const int32_t* N, const uint32_t* count, uint32_t tot
     for (int k = 0; k < 4; ++k) {
         // A x 4000 / N (N >= 1 on loaded bins). The pad lanes carry the
         // running sum, whose A x 4000 can pass int32: they divide 0 by 1 so
-        // nothing is raised.
+        // nothing is raised (N pad 0 taken as 1 without a blend, which a
+        // compiler may move after the division).
         const __mmask16 pad = k == 3 ? 0xFE00 : 0;
         const __m512i num = _mm512_mask_blend_epi32(pad, avg.r[k], _mm512_setzero_si512());
-        const __m512i den = _mm512_mask_blend_epi32(pad, n.r[k], _mm512_set1_epi32(1));
+        const __m512i den = _mm512_max_epi32(n.r[k], _mm512_set1_epi32(1));
         const __m512i q = by_halves(
             [&](__m256i a, __m256i b) {
                 return _mm512_cvttpd_epi32(
