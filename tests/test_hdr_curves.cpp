@@ -23,6 +23,17 @@ constexpr uint32_t kDetailBit = 1u << 6;
 int32_t i32(uint32_t v) { return static_cast<int32_t>(v); }
 uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
 
+// Reproducible random words: a 32-bit linear congruential generator whose
+// state is returned shifted right by `shift`.
+struct Lcg {
+    uint32_t state;
+    int shift;
+    uint32_t operator()() {
+        state = state * 1103515245u + 12345u;
+        return state >> shift;
+    }
+};
+
 // One CPQHDRFW brought up with its defaults and the default tuning entry,
 // then a PQ stream of 4096 nits on a 400-nit panel with a valid histogram.
 struct Hdr {
@@ -117,11 +128,7 @@ TEST(HdrToneStats, SingleBinStatisticsWorkedByHand) {
 // in some a few tiny bins sit above the bulk (a share reached by a bin
 // whose own share rounds to 0).
 TEST(HdrToneStats, PercentilesMatchPlainScans) {
-    uint32_t seed = 12345;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
+    Lcg next{12345, 8};
     for (int frame = 0; frame < 800; ++frame) {
         const uint32_t src = frame % 4 == 0 ? 1 + next() % 80 : 64 + next() % 9937;
         Hdr h(src, 100 + next() % 1500);
@@ -177,11 +184,7 @@ TEST(HdrToneStats, PercentilesMatchPlainScans) {
 // anywhere.
 TEST(HdrToneStats, NearestPointMatchesPlainSearch) {
     using vt::hdr::kBins;
-    uint32_t seed = 4242;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 4;
-    };
+    Lcg next{4242, 4};
     int found = 0;
     for (int frame = 0; frame < 4000; ++frame) {
         const int32_t S = frame % 5 == 0 ? static_cast<int32_t>(next() % 400) - 200
@@ -261,11 +264,7 @@ TEST(HdrToneStats, NearestPointMatchesPlainSearch) {
 // over the whole 22-bit count range and sources from 1 to 10000 nits
 // (negative carried sources too): every share, average and SDR level.
 TEST(HdrToneStats, BinStatisticsMatchPlainDivisions) {
-    uint32_t seed = 777;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 4;
-    };
+    Lcg next{777, 4};
     for (int frame = 0; frame < 10000; ++frame) {
         const int32_t src = frame % 50 == 0 ? -static_cast<int32_t>(next() % 5000)
                                             : static_cast<int32_t>(1 + next() % 10000);
@@ -335,11 +334,7 @@ TEST(HdrToneStats, ShortFormsMatchTheWideForms) {
                                     vt::hdr::kSmallSourceMax - 1, vt::hdr::kSmallSourceMax,
                                     vt::hdr::kSmallSourceMax + 1, (1 << 24) - 29, (1 << 24) - 28,
                                     (1 << 24) + 1000, 1 << 30, 0x7FFFFFFF};
-    uint32_t seed = 2521;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 4;
-    };
+    Lcg next{2521, 4};
     for (int i = 0; i < 300; ++i) sources.push_back(static_cast<int32_t>(next() % (1 << 25)));
     // Brightest bin just at and just past the 32-bit product bound.
     for (int32_t S : {266278, 266279, 266280}) sources.push_back(S);
@@ -417,11 +412,7 @@ TEST(HdrToneStats, ShortFormsMatchTheWideForms) {
 // targets on knots, inside segments, beyond both ends and at equal costs.
 TEST(HdrToneStats, OutwardSearchFindsTheFullScansPoint) {
     using vt::hdr::kBins;
-    uint32_t seed = 977;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 4;
-    };
+    Lcg next{977, 4};
     int found = 0;
     for (int t = 0; t < 4000; ++t) {
         int32_t N[kBins], sdr[kBins];
@@ -782,17 +773,14 @@ void next_frame(HDRFWMemberVariable* mv) {
 TEST(HdrToneRun, CurveInvariantsOverChangingScenes) {
     Hdr h;
     h.reg->tone_mapping_fw_refine_test_en = 1;
-    uint32_t seed = 12345;
-    auto rnd = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xFFFF;
-    };
+    Lcg rnd{12345, 8};
     for (int frame = 0; frame < 120; ++frame) {
         // A new scene every 20 frames, a slow fade within.
         const int centre = 5 + (frame / 20) * 9 % 50;
         for (int i = 0; i < 57; ++i) {
             const int d = i > centre ? i - centre : centre - i;
-            const uint32_t pixels = d < 6 ? (6 - d) * 20000u + rnd() % 500 + uint32_t(frame % 20) * 100 : rnd() % 50;
+            const uint32_t pixels =
+                d < 6 ? (6 - d) * 20000u + (rnd() & 0xFFFF) % 500 + uint32_t(frame % 20) * 100 : (rnd() & 0xFFFF) % 50;
             h.count(i, pixels);
         }
         const int32_t t1 = i32(h.mv->tgt_nits_1);

@@ -142,8 +142,8 @@ TEST(HdrEstimateKernels, MatchThePlainCodeOnRandomFrames) {
                 // Totals dividing 10^6 or 10^7: shares and levels land on whole
                 // numbers, where the order of product and quotient shows.
                 const uint32_t totals[] = {100, 125, 160, 250, 625, 2000, 3125};
-                for (uint32_t left = totals[rng() % 7], c; left != 0; left -= c) {
-                    c = 1 + rng() % left;
+                for (uint32_t remaining = totals[rng() % 7], c; remaining != 0; remaining -= c) {
+                    c = 1 + rng() % remaining;
                     count[rng() % kBins] += c;
                 }
                 break;

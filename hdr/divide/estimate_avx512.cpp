@@ -162,7 +162,9 @@ Bins share_quotients16(const Bins& a, double s, double d) {
     Bins q;
     for (int k = 0; k < 4; ++k)
         q.r[k] = by_halves(
-            [&](__m256i x, __m256i) { return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(x), vs), vd)); },
+            [&](__m256i x, __m256i) {
+                return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(x), vs), vd));
+            },
             a.r[k], a.r[k]);
     return q;
 }
@@ -275,9 +277,10 @@ uint64_t percentile_levels_avx512(const int32_t* N, const int32_t* pdf, const in
                                   const int32_t* shares, int n, int32_t cap, int32_t* H, int32_t* SP,
                                   int32_t* bin) {
     const Tables t{load_table(N, 0), load_table(cdf, INT32_MAX), load_table(pdf, 0), load_table(sdr, 0)};
+    const Table16 cdf16 = narrow_table(t.cdf);
     __m512i bins[4];  // 16 percentiles each
     for (int g = 0; g < n; g += 32) {
-        const __m512i found = first_reaching16(narrow_table(t.cdf), cdf, shares16(shares + g, n - g));
+        const __m512i found = first_reaching16(cdf16, cdf, shares16(shares + g, n - g));
         bins[g / 16] = _mm512_cvtepi16_epi32(low_half(found));
         if (g + 16 < n) bins[g / 16 + 1] = _mm512_cvtepi16_epi32(high_half(found));
     }
